@@ -1,0 +1,53 @@
+# Build rules shared by every folder: warnings, sanitizers, and the helpers that
+# make one library per module folder, the seven programs and the tests.
+
+include_guard(GLOBAL)
+
+# Our own code builds without a warning; Qt, Net-SNMP and GoogleTest headers
+# come in as system headers and are not held to this.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wformat=2 -Werror)
+
+if(ORVANE_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ORVANE_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ORVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ORVANE_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+find_package(Threads REQUIRED)
+
+# The seven editions, as program name and edition character.
+set(ORVANE_EDITIONS R U S T C I A)
+set(ORVANE_PROGRAM_R orvane-tsrouter)
+set(ORVANE_PROGRAM_U orvane-dvbt2)
+set(ORVANE_PROGRAM_S orvane-dvbs)
+set(ORVANE_PROGRAM_T orvane-dvbt)
+set(ORVANE_PROGRAM_C orvane-cable)
+set(ORVANE_PROGRAM_I orvane-ip)
+set(ORVANE_PROGRAM_A orvane-basic)
+
+# orvane_module(<target> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# One library per module folder. Its headers are reachable only through the
+# target, so a module can include only what it links: that is how the
+# dependency rule platform <- instrument <- table <- analyzer <- engine <- shell
+# is kept by the build rather than by habit.
+function(orvane_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    # A module folder that holds no code yet still takes its place in the chain.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,198 @@
+#include "Clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double ScaleFromEnvironment() {
+    const char* text = std::getenv("ORVANE_TIME_SCALE");
+    if (text == nullptr || *text == '\0') {
+        return 1.0;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value <= 0.0) {
+        return 1.0;
+    }
+    return value;
+}
+
+// Local date and time to epoch seconds; false for a date that does not exist.
+bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int second,
+                      double& epoch) {
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return false;
+    }
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    const std::time_t t = std::mktime(&parts);
+    // mktime normalises 31 February into March: such a date is refused.
+    if (t == static_cast<std::time_t>(-1) || parts.tm_mday != day || parts.tm_mon != month - 1) {
+        return false;
+    }
+    epoch = static_cast<double>(t);
+    return true;
+}
+
+bool ParseDateTimeText(const char* text, double& epoch) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &tail) != 6) {
+        return false;
+    }
+    return LocalTimeToEpoch(year, month, day, hour, minute, second, epoch);
+}
+
+// Program time is kept piecewise: at the real instant `realOrigin` the program
+// time was `programOrigin`, and since then it advanced at 1/scale. A change of
+// scale starts a new piece, so program time never jumps.
+struct ClockState {
+    std::mutex mutex;
+    double scale;
+    Steady::time_point realOrigin;
+    double programOrigin = 0.0;
+    // Time of day: at program time `dayOrigin`, the epoch time was `epochAtOrigin`.
+    double dayOrigin = 0.0;
+    double epochAtOrigin;
+
+    ClockState() : scale(ScaleFromEnvironment()), realOrigin(Steady::now()) {
+        epochAtOrigin =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        const char* start = std::getenv("ORVANE_START_TIME");
+        if (start != nullptr && *start != '\0') {
+            ParseDateTimeText(start, epochAtOrigin);
+        }
+    }
+
+    double ProgramNowLocked() const {
+        const double real = std::chrono::duration<double>(Steady::now() - realOrigin).count();
+        return programOrigin + real / scale;
+    }
+};
+
+ClockState& State() {
+    static ClockState state;
+    return state;
+}
+
+}  // namespace
+
+double ClockScale() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.scale;
+}
+
+void SetClockScale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0.0) {
+        return;
+    }
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.programOrigin = s.ProgramNowLocked();
+    s.realOrigin = Steady::now();
+    s.scale = scale;
+}
+
+void Sleep(int ms) {
+    if (ms <= 0) {
+        return;
+    }
+    const double scale = ClockScale();
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms * scale));
+}
+
+double ClockSeconds() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.ProgramNowLocked();
+}
+
+double GetCurrentTimeSeconds() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.epochAtOrigin + (s.ProgramNowLocked() - s.dayOrigin);
+}
+
+DateTime DateTimeFromSeconds(double seconds) {
+    const double whole = std::floor(seconds);
+    const std::time_t t = static_cast<std::time_t>(whole);
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    DateTime result;
+    result.year = parts.tm_year + 1900;
+    result.month = parts.tm_mon + 1;
+    result.day = parts.tm_mday;
+    result.hour = parts.tm_hour;
+    result.minute = parts.tm_min;
+    result.second = parts.tm_sec;
+    result.millisecond = static_cast<int>((seconds - whole) * 1000.0);
+    if (result.millisecond > 999) {
+        result.millisecond = 999;
+    }
+    result.weekday = parts.tm_wday;
+    return result;
+}
+
+DateTime GetCurrentDateTime() {
+    return DateTimeFromSeconds(GetCurrentTimeSeconds());
+}
+
+bool SetClockStartTime(int year, int month, int day, int hour, int minute, int second) {
+    double epoch = 0.0;
+    if (!LocalTimeToEpoch(year, month, day, hour, minute, second, epoch)) {
+        return false;
+    }
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.dayOrigin = s.ProgramNowLocked();
+    s.epochAtOrigin = epoch;
+    return true;
+}
+
+bool SetClockStartTimeText(const std::string& text) {
+    double epoch = 0.0;
+    if (!ParseDateTimeText(text.c_str(), epoch)) {
+        return false;
+    }
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.dayOrigin = s.ProgramNowLocked();
+    s.epochAtOrigin = epoch;
+    return true;
+}
+
+void WakeSignal::Notify() {
+    {
+        // Taking the mutex orders the caller's change of state before any
+        // waiter's next look at it, so no wake-up is lost.
+        std::lock_guard<std::mutex> guard(mutex_);
+    }
+    cv_.notify_all();
+}
+
+bool WakeSignal::WaitUntil(int ms, const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    const auto deadline =
+        Steady::now() +
+        std::chrono::duration_cast<Steady::duration>(
+            std::chrono::duration<double, std::milli>(std::max(ms, 0) * ClockScale()));
+    return cv_.wait_until(guard, deadline, done);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The program's one clock. Every wait (sleeps, measurement steps, retry
+// slices, settle waits, timers) and every time of day (active periods, file
+// names, rotation) goes through it, so that the demo and the tests can run the
+// program faster than real time with no test-only branch in the modules.
+//
+// The time scale is read once from ORVANE_TIME_SCALE (a positive number; 0.01
+// makes a 10 s wait last 0.1 s). The time of day starts at the real local time,
+// or at ORVANE_START_TIME ("YYYY-MM-DD HH:MM:SS", local time) when that is set,
+// and then advances at the scale. Durations are measured on a monotonic clock.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// The current time scale (program seconds per real second is 1/scale).
+double ClockScale();
+// Changes the scale; the program time and the time of day go on from where they
+// are, without a jump.
+void SetClockScale(double scale);
+
+// Sleeps ms milliseconds of program time. Negative or zero returns at once.
+void Sleep(int ms);
+
+// Monotonic program time in seconds since the clock started.
+double ClockSeconds();
+
+// A calendar time in the local time zone.
+struct DateTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int weekday = 0;  // 0 Sunday .. 6 Saturday
+};
+
+// The program's time of day.
+DateTime GetCurrentDateTime();
+// Seconds since 1970-01-01 00:00:00 UTC of the program's time of day.
+double GetCurrentTimeSeconds();
+// Makes the time of day continue from the given local date and time. Returns
+// false when the fields do not form a valid date and time.
+bool SetClockStartTime(int year, int month, int day, int hour, int minute, int second);
+// Parses "YYYY-MM-DD HH:MM:SS" and calls SetClockStartTime.
+bool SetClockStartTimeText(const std::string& text);
+// The local date and time of a given time in seconds since the epoch.
+DateTime DateTimeFromSeconds(double seconds);
+
+// A wait that another thread can cut short: a polling loop sleeps on it
+// without holding a lock and wakes at once when, say, the run control changes.
+class WakeSignal {
+  public:
+    // Call after changing the state that waiters test.
+    void Notify();
+    // Waits up to ms of program time for done() to hold; done() is tested at
+    // the start and after every Notify. Returns the last result of done().
+    bool WaitUntil(int ms, const std::function<bool()>& done);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};

@@ -1,0 +1,3 @@
+#include "Edition.h"
+
+extern const Edition EDITION = EDITION_J83;

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Clock.h"
+
+namespace {
+
+double RealSecondsOf(void (*work)()) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(Clock, SleepFollowsTheScale) {
+    SetClockScale(0.01);
+    const double real = RealSecondsOf([] { Sleep(10000); });
+    EXPECT_GE(real, 0.099);
+    EXPECT_LT(real, 0.6) << "a 10 s wait at scale 0.01 should take about 0.1 s";
+    SetClockScale(1.0);
+    EXPECT_LT(RealSecondsOf([] { Sleep(0); }), 0.05);
+    EXPECT_LT(RealSecondsOf([] { Sleep(-5); }), 0.05);
+}
+
+TEST(Clock, ProgramTimeIsMonotonicAcrossScaleChanges) {
+    SetClockScale(1.0);
+    const double before = ClockSeconds();
+    SetClockScale(0.001);  // program time now runs 1000 times faster
+    const double afterChange = ClockSeconds();
+    EXPECT_GE(afterChange, before);
+    EXPECT_LT(afterChange - before, 0.5) << "a change of scale must not jump";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double later = ClockSeconds();
+    EXPECT_GT(later - afterChange, 15.0);
+    EXPECT_LT(later - afterChange, 200.0);
+    SetClockScale(1.0);
+    EXPECT_EQ(ClockScale(), 1.0);
+    SetClockScale(0.0);  // refused
+    SetClockScale(-1.0);
+    EXPECT_EQ(ClockScale(), 1.0);
+}
+
+TEST(Clock, TimeOfDayStartsFromTheSetValueAndAdvancesAtTheScale) {
+    SetClockScale(0.01);
+    ASSERT_TRUE(SetClockStartTime(2026, 12, 14, 8, 0, 0));  // a Monday
+    DateTime now = GetCurrentDateTime();
+    EXPECT_EQ(now.year, 2026);
+    EXPECT_EQ(now.month, 12);
+    EXPECT_EQ(now.day, 14);
+    EXPECT_EQ(now.hour, 8);
+    EXPECT_EQ(now.minute, 0);
+    EXPECT_EQ(now.weekday, 1);
+    const double start = GetCurrentTimeSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double advanced = GetCurrentTimeSeconds() - start;
+    EXPECT_GT(advanced, 9.5);
+    EXPECT_LT(advanced, 40.0) << "0.1 s real at scale 0.01 is about 10 s of program time";
+
+    // Across midnight into the next day.
+    ASSERT_TRUE(SetClockStartTime(2026, 12, 14, 23, 59, 59));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    now = GetCurrentDateTime();
+    EXPECT_EQ(now.day, 15);
+    EXPECT_EQ(now.weekday, 2);
+    SetClockScale(1.0);
+}
+
+TEST(Clock, StartTimeRefusesInvalidDates) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"2026-02-28 12:00:00", true},  {"2024-02-29 00:00:00", true},
+        {"2026-02-29 00:00:00", false}, {"2026-13-01 00:00:00", false},
+        {"2026-01-01 24:00:00", false}, {"2026-01-01 10:60:00", false},
+        {"2026-01-01", false},          {"2026-01-01 10:00:00x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetClockStartTimeText(c.text), c.valid) << c.text;
+    }
+}
+
+TEST(Clock, WakeSignalCutsAWaitShort) {
+    SetClockScale(1.0);
+    WakeSignal signal;
+    std::atomic<bool> flag{false};
+    std::thread notifier([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flag = true;
+        signal.Notify();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(signal.WaitUntil(10000, [&] { return flag.load(); }));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    notifier.join();
+    EXPECT_LT(waited, 5.0);
+
+    // Without a notification the wait runs its full (scaled) time.
+    SetClockScale(0.01);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(signal.WaitUntil(5000, [] { return false; }));
+    const double full =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    EXPECT_GE(full, 0.049);
+    SetClockScale(1.0);
+}
