@@ -7,7 +7,7 @@
 namespace {
 
 class EventTexts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { QvxLogEntryTexts_Init(); }
     void TearDown() override { QvxLogEntryTexts_Terminate(); }
 };
