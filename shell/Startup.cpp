@@ -1,14 +1,177 @@
 #include "Startup.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "Clock.h"
 #include "Edition.h"
+#include "Files.h"
+#include "GuiControl.h"
+#include "GuiRecord.h"
+#include "MainRecord.h"
+#include "PanelCallbacks.h"
+#include "PanelResources.h"
+#include "QvxLogEntryTexts.h"
+#include "SessionEnd.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "ape.h"
+#include "gui.h"
 
-int OrvaneMain(int argc, char** argv) {
+namespace {
+
+// A panel that does not load is tried again every 200 ms, five times.
+constexpr int kLoadRetries = 5;
+constexpr int kLoadRetryMs = 200;
+
+int LoadPanelWithRetries(const char* resource, int panel) {
+    int handle = LoadPanel(0, resource, panel);
+    for (int retry = 0; handle < 0 && retry < kLoadRetries; ++retry) {
+        Sleep(kLoadRetryMs);
+        handle = LoadPanel(0, resource, panel);
+    }
+    return handle;
+}
+
+const char* WindowTitleFormat(Edition edition) {
+    switch (edition) {
+        case EDITION_TS_ROUTER:
+            return "Tarvik Orvane - Version %s (TS Router Edition)";
+        case EDITION_DVB_T2:
+            return "Tarvik Orvane - Version %s (DVB-T2 Edition)";
+        case EDITION_DVB_S:
+            return "Tarvik Orvane - Version %s (DVB-S/S2 Edition)";
+        case EDITION_DVB_TH:
+            return "Tarvik Orvane - Version %s (DVB-T/H Edition)";
+        case EDITION_J83:
+            return "Tarvik Orvane - Version %s (DVB-C,J83B,J83C,ATSC Edition)";
+        case EDITION_IP:
+            return "Tarvik Orvane - Version %s (IP Edition)";
+        case EDITION_BASIC:
+        default:
+            return "Tarvik Orvane - Version %s (Basic Edition)";
+    }
+}
+
+// The edition's format with the version in place of its %s.
+std::string WindowTitle() {
+    std::string title = WindowTitleFormat(EDITION);
+    title.replace(title.find("%s"), 2, ORVANE_VERSION);
+    return title;
+}
+
+// The few panel attributes that differ between the editions.
+void SetEditionPanelAttributes() {
+    switch (EDITION) {
+        case EDITION_TS_ROUTER:
+            SetCtrlAttribute(Gui.mainPanel, RING_ROUTER, CtrlAttr::Visible, 1);
+            break;
+        case EDITION_IP:
+            // Room for the row of IP-to-ASI rings above the table.
+            SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Top, 206);
+            SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Height, 410);
+            break;
+        case EDITION_BASIC:
+            SetCtrlAttribute(Gui.apePanel, ApePanel::RING, CtrlAttr::Left, 580);
+            break;
+        default:
+            break;
+    }
+}
+
+// Every module's initialiser, in this order: progress and the editor read
+// the main panel, the file-I/O module needs the program folder, the GUI
+// module the main panel's pictures. The modules not built yet take their
+// places here as they come.
+void InitialiseModules() {
+    // Init_ProgressControl();
+    // Init_ApeControl();
+    // Init_QvxControl(&Qvx);
+    // Init_RouterControl();
+    // Init_IoControl();
+    Init_GuiControl();
+    // Init_MeasureControl();
+    // Init_CsvViewerControl();
+    // Init_TableControl();
+    // Init_RecoverControl();
+    QvxLogEntryTexts_Init();
+}
+
+bool Headless() {
+    const char* value = std::getenv("ORVANE_HEADLESS");
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+}  // namespace
+
+int StartUpProgram(int argc, char** argv) {
     (void)argc;
-    // The panels and the modules behind them are not part of this build yet,
-    // so the program says what it is and ends without pretending to run.
-    std::fprintf(stderr, "%s: edition '%c'; the user interface is not built yet.\n",
-                 argc > 0 ? argv[0] : "orvane", EDITION);
+    (void)argv;
+    RegisterOrvanePanelResources();
+    // The callbacks of the panels are bound by name as they load: the
+    // modules that own them register them before this point (or in their
+    // initialisers, which binds them at their first event).
+
+    Gui.mainPanel = LoadPanelWithRetries(GUI_RESOURCE, PANEL_MAIN);
+    if (Gui.mainPanel < 0) {
+        return -1;
+    }
+    DisplayPanel(Gui.mainPanel);
+    Gui.apePanel = LoadPanelWithRetries(APE_RESOURCE, PANEL_APE);
+    if (Gui.apePanel < 0) {
+        return -1;
+    }
+    Gui.ipPresetsPanel = LoadPanelWithRetries(IP_PRESETS_RESOURCE, 1);
+    if (Gui.ipPresetsPanel < 0) {
+        return -1;
+    }
+
+    Gui.settingsFileName.Set("");
+    Gui.windowTitle = WindowTitle();
+    SetEditionPanelAttributes();
+    SetWindowTitles();
+    if (EDITION == EDITION_TS_ROUTER) {
+        // The TS Router edition's editor shows all entries: no Input filter.
+        SetCtrlAttribute(Gui.apePanel, ApePanel::RING, CtrlAttr::Visible, 0);
+    }
+
+    Main.programDirectory = ProgramFolder();
+    Main.state = STATE_NO_DEVICE;
+    Main.offlineMode = 0;
+    InitialiseModules();
+
+    // The sub-agent (on the instrument's own computer, in the DVB-T2, DVB-S/S2,
+    // DVB-T/H and cable editions), SetTablePanelTopmost, and the recovery
+    // from the command line (or the rewrite of the host software's
+    // registry information) follow here as their modules come.
+
+    InstallMainCallback(onWindowsShutdown, nullptr);
     return 0;
+}
+
+void TearDownProgram() {
+    DiscardPanel(Gui.mainPanel);
+    DiscardPanel(Gui.apePanel);
+    DiscardPanel(Gui.ipPresetsPanel);
+    QvxLogEntryTexts_Terminate();
+    // The sub-agent stops here once it exists.
+    InstallMainCallback(nullptr, nullptr);
+}
+
+int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView) {
+    StartSessionEndWatch();
+    std::unique_ptr<UiView> view;
+    if (makeView && !Headless()) {
+        view = makeView(argc, argv);
+        AttachUserInterfaceView(view.get());
+    }
+    int result = StartUpProgram(argc, argv);
+    if (result == 0) {
+        RunUserInterface();
+        TearDownProgram();
+    }
+    AttachUserInterfaceView(nullptr);
+    view.reset();
+    StopSessionEndWatch();
+    return result;
 }

@@ -1,4 +1,29 @@
 #pragma once
 
-// The program's life from start to end, shared by the seven programs.
-int OrvaneMain(int argc, char** argv);
+// The program's life from start to end, shared by the seven programs: load
+// the panels, give the window the edition's title, initialise the modules,
+// run the event loop, tear down.
+
+#include <functional>
+#include <memory>
+
+class UiView;
+
+// Makes the program's window (the Qt view of the user-interface model).
+// OrvaneMain calls it after it has blocked the session-end signals, so no
+// thread that the toolkit starts receives them; argc and argv are main's.
+using ViewFactory = std::function<std::unique_ptr<UiView>(int& argc, char** argv)>;
+
+// The whole program: 0 after the event loop has ended and teardown is done,
+// -1 when a panel cannot be loaded. Without a factory, or with
+// ORVANE_HEADLESS set (not "0"), it runs without a window.
+int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView = nullptr);
+
+// The two halves around the event loop, for tests that look at the program
+// between them. StartUpProgram returns 0, or -1 when a panel cannot be
+// loaded (the panels loaded before stay loaded).
+int StartUpProgram(int argc, char** argv);
+void TearDownProgram();
+
+// The version the window titles show.
+inline constexpr const char* ORVANE_VERSION = "2.56";

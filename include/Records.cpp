@@ -1,0 +1,8 @@
+// The globals of the shell's records live here rather than in the shell, so
+// that the lower layers that write them, and their tests, link without it.
+
+#include "GuiRecord.h"
+#include "MainRecord.h"
+
+MainRecord Main;
+GuiRecord Gui;

@@ -1,0 +1,33 @@
+#pragma once
+
+// The constants of the active-period editor's panel, "ape.uir". Several of
+// its names are also names of main-panel controls with other values, so the
+// controls live in their own namespace: ApePanel::PICTUREBUTTON_NEW.
+
+inline constexpr int PANEL_APE = 1;
+
+namespace ApePanel {
+
+inline constexpr int GRAPH = 2;
+inline constexpr int CHECKBOX_SU = 3;
+inline constexpr int CHECKBOX_SA = 4;
+inline constexpr int CHECKBOX_FR = 5;
+inline constexpr int CHECKBOX_TH = 6;
+inline constexpr int CHECKBOX_WE = 7;
+inline constexpr int NUMERIC_TO_MINUTE = 8;
+inline constexpr int PICTUREBUTTON_TABLE = 9;
+inline constexpr int NUMERIC_TO_HOUR = 10;
+inline constexpr int NUMERIC_FROM_MINUTE = 11;
+inline constexpr int COMMANDBUTTON_QUIT = 12;
+inline constexpr int NUMERIC_FROM_HOUR = 13;
+inline constexpr int TEXTMSG_FROM = 14;
+inline constexpr int TEXTMSG_TO = 15;
+inline constexpr int PICTUREBUTTON_REDO = 16;
+inline constexpr int PICTUREBUTTON_UNDO = 17;
+inline constexpr int PICTUREBUTTON_NEW = 18;
+inline constexpr int CHECKBOX_TU = 19;
+inline constexpr int CHECKBOX_MO = 20;
+inline constexpr int TEXTMSG = 21;
+inline constexpr int RING = 22;
+
+}  // namespace ApePanel
