@@ -33,8 +33,25 @@ int AddPanel(Model& model, std::unique_ptr<Panel> panel) {
     model.panels.push_back(std::move(panel));
     Panel& added = *model.panels.back();
     TouchPanel(model, added);
-    added.controlSetChanged = added.changed;
-    model.panelSetChanged = added.changed;
+    // Everything on a new panel is new to a view, whatever serials a copy
+    // carried over from its source.
+    const std::uint64_t serial = added.changed;
+    for (auto& control : added.controls) {
+        if (!control) {
+            continue;
+        }
+        control->changed = serial;
+        if (control->table) {
+            control->table->structureChanged = serial;
+            control->table->cellsChanged = serial;
+            control->table->stateChanged = serial;
+        }
+        if (control->graph) {
+            control->graph->changed = serial;
+        }
+    }
+    added.controlSetChanged = serial;
+    model.panelSetChanged = serial;
     return handle;
 }
 

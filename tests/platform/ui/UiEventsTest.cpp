@@ -441,10 +441,17 @@ TEST(UiView, ChangesSinceASerialHoldOnlyWhatChanged) {
     EXPECT_EQ(full.cells.size(), 49u * 3u);
     EXPECT_EQ(full.changedColumns.size(), 3u);
 
-    // A discarded panel is absent from the live panels.
+    // A panel made after a read comes whole with the next one, its copied
+    // controls included; a discarded panel is absent from the live panels.
+    const std::uint64_t beforeCopy = GetChangeSerial();
     const int copy = DuplicatePanel(0, p, 0, 0);
-    ReadViewChanges(0, changes);
+    ReadViewChanges(beforeCopy, changes);
     EXPECT_NE(std::find(changes.panels.begin(), changes.panels.end(), copy), changes.panels.end());
+    ASSERT_EQ(changes.changedPanels.size(), 1u);
+    EXPECT_TRUE(changes.changedPanels[0].controlSetChanged);
+    EXPECT_EQ(changes.changedPanels[0].changedControls.size(),
+              changes.changedPanels[0].controls.size());
+    EXPECT_EQ(changes.changedPanels[0].controls.size(), 17u);
     DiscardPanel(copy);
     ReadViewChanges(0, changes);
     EXPECT_EQ(std::find(changes.panels.begin(), changes.panels.end(), copy), changes.panels.end());

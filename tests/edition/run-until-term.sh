@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts a program headless, waits until it handles the end of the session
+# itself (SIGTERM blocked, taken by its own watch), checks that it is still
+# running, ends it with SIGTERM and expects a clean exit, all within bounds.
+#   run-until-term.sh PROGRAM
+set -u
+program="$1"
+ORVANE_HEADLESS=1 "$program" &
+pid=$!
+
+ready=0
+for _ in $(seq 1 200); do
+  mask=$(awk '/^SigBlk:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  # SIGTERM is signal 15: bit 14 of the blocked-signal mask.
+  if [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )); then
+    ready=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [ "$ready" -ne 1 ]; then
+  echo "the program did not start its session watch" >&2
+  kill -KILL "$pid" 2>/dev/null
+  exit 1
+fi
+sleep 0.3
+if ! kill -0 "$pid" 2>/dev/null; then
+  wait "$pid"
+  echo "the program ended by itself (status $?)" >&2
+  exit 1
+fi
+
+kill -TERM "$pid"
+for _ in $(seq 1 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the program did not end within 10 s of SIGTERM" >&2
+  kill -KILL "$pid"
+  exit 1
+fi
+wait "$pid"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the program ended with status $status" >&2
+  exit 1
+fi
