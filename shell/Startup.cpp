@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
+#include "IpPresets.h"
 #include "MainRecord.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
@@ -121,7 +122,7 @@ int StartUpProgram(int argc, char** argv) {
     if (Gui.apePanel < 0) {
         return -1;
     }
-    Gui.ipPresetsPanel = LoadPanelWithRetries(IP_PRESETS_RESOURCE, 1);
+    Gui.ipPresetsPanel = LoadPanelWithRetries(IP_PRESETS_RESOURCE, PANEL_IP_P);
     if (Gui.ipPresetsPanel < 0) {
         return -1;
     }

@@ -91,8 +91,7 @@ void MarkLoopWake(Model& model) {
 namespace {
 
 void WakeView(Model& model) {
-    UiView* view = model.view.load(std::memory_order_acquire);
-    if (view == nullptr) {
+    if (model.view.load(std::memory_order_acquire) == nullptr) {
         return;
     }
     // One wake per pass of the view: the flag is cleared when the view
@@ -101,7 +100,10 @@ void WakeView(Model& model) {
         model.viewWakePending.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
-    view->Wake();
+    std::lock_guard<std::mutex> guard(model.viewMutex);
+    if (UiView* view = model.view.load(std::memory_order_acquire)) {
+        view->Wake();
+    }
 }
 
 }  // namespace

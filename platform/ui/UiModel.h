@@ -279,6 +279,10 @@ struct Model {
     PopupAnswerer popupAnswerer;
     int nextPopupId = 1;
 
+    // The view. Other threads only call its Wake(), under viewMutex, so a
+    // view being detached is never woken after AttachUserInterfaceView
+    // returns.
+    std::mutex viewMutex;
     std::atomic<UiView*> view{nullptr};
     std::atomic<bool> viewWakePending{false};
     std::atomic<int> mainThread{0};  // CurrentThreadId of the dispatching thread

@@ -250,8 +250,12 @@ std::uint64_t GetChangeSerial() {
 
 void AttachUserInterfaceView(UiView* view) {
     Model& model = TheModel();
-    model.viewWakePending.store(false, std::memory_order_release);
-    UiView* previous = model.view.exchange(view, std::memory_order_acq_rel);
+    UiView* previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(model.viewMutex);
+        model.viewWakePending.store(false, std::memory_order_release);
+        previous = model.view.exchange(view, std::memory_order_acq_rel);
+    }
     if (view == nullptr && previous != nullptr) {
         CloseOpenPopups(model);
     }
