@@ -648,11 +648,52 @@ int GetCtrlCallbackName(int panel, int control, std::string& name) {
 
 namespace {
 
-int InsertItem(int panel, int control, int index, Item item, bool textValue) {
-    return ChangeControl(panel, control, [index, &item, textValue](Control& c, bool&) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
+template <class Fn>
+int ReadList(int panel, int control, Fn&& fn) {
+    return ReadControl(panel, control, [&fn](const Control& c) {
+        return HasItems(c.kind) ? fn(c) : static_cast<int>(UI_ERR_KIND);
+    });
+}
+
+template <class Fn>
+int ChangeList(int panel, int control, Fn&& fn) {
+    return ChangeControl(panel, control, [&fn](Control& c, bool&) {
+        return HasItems(c.kind) ? fn(c) : static_cast<int>(UI_ERR_KIND);
+    });
+}
+
+// fn(item) on item `index` of a list of int (wantText false) or text values.
+template <class Fn>
+int ReadItem(int panel, int control, int index, bool wantText, Fn&& fn) {
+    return ReadList(panel, control, [&](const Control& c) {
+        if (!ValidIndex(c, index)) {
+            return static_cast<int>(UI_ERR_INDEX);
         }
+        if (c.textItems != wantText) {
+            return static_cast<int>(UI_ERR_VALUE);
+        }
+        fn(c.items[static_cast<std::size_t>(index)]);
+        return static_cast<int>(UI_OK);
+    });
+}
+
+// The index of the first item for which `matches` holds, -1 when none does.
+template <class Match>
+int FindItem(int panel, int control, int& index, Match&& matches) {
+    return ReadList(panel, control, [&](const Control& c) {
+        index = -1;
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            if (matches(c, c.items[i])) {
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+        return static_cast<int>(UI_OK);
+    });
+}
+
+int InsertItem(int panel, int control, int index, Item item, bool textValue) {
+    return ChangeList(panel, control, [index, &item, textValue](Control& c) {
         if (c.textItems != textValue) {
             // A list holds one kind of value; an empty one takes the kind of
             // its first item.
@@ -694,10 +735,7 @@ int InsertListItem(int panel, int control, int index, const std::string& label,
 }
 
 int DeleteListItem(int panel, int control, int index, int count) {
-    return ChangeControl(panel, control, [index, count](Control& c, bool&) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ChangeList(panel, control, [index, count](Control& c) {
         const int size = static_cast<int>(c.items.size());
         if (index < 0 || index >= size || count < -1) {
             return static_cast<int>(UI_ERR_INDEX);
@@ -714,10 +752,7 @@ int DeleteListItem(int panel, int control, int index, int count) {
 }
 
 int ClearListCtrl(int panel, int control) {
-    return ChangeControl(panel, control, [](Control& c, bool&) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ChangeList(panel, control, [](Control& c) {
         c.items.clear();
         c.index = -1;
         return static_cast<int>(UI_OK);
@@ -725,30 +760,21 @@ int ClearListCtrl(int panel, int control) {
 }
 
 int GetNumListItems(int panel, int control, int& count) {
-    return ReadControl(panel, control, [&count](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ReadList(panel, control, [&count](const Control& c) {
         count = static_cast<int>(c.items.size());
         return static_cast<int>(UI_OK);
     });
 }
 
 int GetCtrlIndex(int panel, int control, int& index) {
-    return ReadControl(panel, control, [&index](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ReadList(panel, control, [&index](const Control& c) {
         index = c.index;
         return static_cast<int>(UI_OK);
     });
 }
 
 int SetCtrlIndex(int panel, int control, int index) {
-    return ChangeControl(panel, control, [index](Control& c, bool&) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ChangeList(panel, control, [index](Control& c) {
         if (!ValidIndex(c, index)) {
             return static_cast<int>(UI_ERR_INDEX);
         }
@@ -758,74 +784,29 @@ int SetCtrlIndex(int panel, int control, int index) {
 }
 
 int GetIndexFromValue(int panel, int control, int& index, int value) {
-    return ReadControl(panel, control, [&index, value](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
-        index = -1;
-        for (std::size_t i = 0; i < c.items.size() && !c.textItems; ++i) {
-            if (c.items[i].intValue == value) {
-                index = static_cast<int>(i);
-                break;
-            }
-        }
-        return static_cast<int>(UI_OK);
+    return FindItem(panel, control, index, [value](const Control& c, const Item& item) {
+        return !c.textItems && item.intValue == value;
     });
 }
 
 int GetIndexFromValue(int panel, int control, int& index, const std::string& value) {
-    return ReadControl(panel, control, [&index, &value](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
-        index = -1;
-        for (std::size_t i = 0; i < c.items.size() && c.textItems; ++i) {
-            if (c.items[i].textValue == value) {
-                index = static_cast<int>(i);
-                break;
-            }
-        }
-        return static_cast<int>(UI_OK);
+    return FindItem(panel, control, index, [&value](const Control& c, const Item& item) {
+        return c.textItems && item.textValue == value;
     });
 }
 
 int GetValueFromIndex(int panel, int control, int index, int& value) {
-    return ReadControl(panel, control, [index, &value](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
-        if (!ValidIndex(c, index)) {
-            return static_cast<int>(UI_ERR_INDEX);
-        }
-        if (c.textItems) {
-            return static_cast<int>(UI_ERR_VALUE);
-        }
-        value = c.items[static_cast<std::size_t>(index)].intValue;
-        return static_cast<int>(UI_OK);
-    });
+    return ReadItem(panel, control, index, false,
+                    [&value](const Item& item) { value = item.intValue; });
 }
 
 int GetValueFromIndex(int panel, int control, int index, std::string& value) {
-    return ReadControl(panel, control, [index, &value](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
-        if (!ValidIndex(c, index)) {
-            return static_cast<int>(UI_ERR_INDEX);
-        }
-        if (!c.textItems) {
-            return static_cast<int>(UI_ERR_VALUE);
-        }
-        value = c.items[static_cast<std::size_t>(index)].textValue;
-        return static_cast<int>(UI_OK);
-    });
+    return ReadItem(panel, control, index, true,
+                    [&value](const Item& item) { value = item.textValue; });
 }
 
 int GetLabelFromIndex(int panel, int control, int index, std::string& label) {
-    return ReadControl(panel, control, [index, &label](const Control& c) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ReadList(panel, control, [index, &label](const Control& c) {
         if (!ValidIndex(c, index)) {
             return static_cast<int>(UI_ERR_INDEX);
         }
@@ -835,10 +816,7 @@ int GetLabelFromIndex(int panel, int control, int index, std::string& label) {
 }
 
 int SelectListItemByLabel(int panel, int control, const std::string& label) {
-    return ChangeControl(panel, control, [&label](Control& c, bool&) {
-        if (!HasItems(c.kind)) {
-            return static_cast<int>(UI_ERR_KIND);
-        }
+    return ChangeList(panel, control, [&label](Control& c) {
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             if (c.items[i].label == label) {
                 c.index = static_cast<int>(i);

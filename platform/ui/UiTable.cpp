@@ -224,6 +224,14 @@ int SetCellIntAttribute(Cell& cell, CellAttr attribute, int value) {
     }
 }
 
+int SetCellTextAttribute(Cell& cell, CellAttr attribute, const std::string& value) {
+    if (attribute != CellAttr::TextFont) {
+        return UI_ERR_ATTRIBUTE;
+    }
+    cell.font = value;
+    return UI_OK;
+}
+
 int GetCellIntAttribute(const Cell& cell, CellAttr attribute, int& value) {
     switch (attribute) {
         case CellAttr::CellType:
@@ -665,13 +673,8 @@ int SetTableCellAttribute(int panel, int control, Point cell, CellAttr attribute
 
 int SetTableCellAttribute(int panel, int control, Point cell, CellAttr attribute,
                           const std::string& value) {
-    return SetOneCell(panel, control, cell, [&](Cell& c) {
-        if (attribute != CellAttr::TextFont) {
-            return static_cast<int>(UI_ERR_ATTRIBUTE);
-        }
-        c.font = value;
-        return static_cast<int>(UI_OK);
-    });
+    return SetOneCell(panel, control, cell,
+                      [&](Cell& c) { return SetCellTextAttribute(c, attribute, value); });
 }
 
 int GetTableCellAttribute(int panel, int control, Point cell, CellAttr attribute, int& value) {
@@ -697,13 +700,8 @@ int SetTableCellRangeAttribute(int panel, int control, Rect range, CellAttr attr
 
 int SetTableCellRangeAttribute(int panel, int control, Rect range, CellAttr attribute,
                                const std::string& value) {
-    return SetRange(panel, control, range, [&](Cell& c) {
-        if (attribute != CellAttr::TextFont) {
-            return static_cast<int>(UI_ERR_ATTRIBUTE);
-        }
-        c.font = value;
-        return static_cast<int>(UI_OK);
-    });
+    return SetRange(panel, control, range,
+                    [&](Cell& c) { return SetCellTextAttribute(c, attribute, value); });
 }
 
 // 4. Ring cells --------------------------------------------------------------
@@ -918,61 +916,63 @@ int InsertSeparatorCtrlMenuItem(int panel, int control, int beforeItem) {
     });
 }
 
-int SetCtrlMenuAttribute(int panel, int control, int item, MenuAttr attribute, int value) {
+namespace {
+
+// fn(item) on a menu item of the table; `changes` marks the table changed.
+template <class Fn>
+int WithMenuItem(int panel, int control, int item, bool changes, Fn&& fn) {
     return WithTable(panel, control, [&](TableRef& t) {
         MenuItem* m = FindMenuItem(t.table, item);
         if (m == nullptr) {
             return static_cast<int>(UI_ERR_INDEX);
         }
+        const int status = fn(*m);
+        if (status == UI_OK && changes) {
+            TouchTableState(t.model, t.panel, t.table);
+        }
+        return status;
+    });
+}
+
+}  // namespace
+
+int SetCtrlMenuAttribute(int panel, int control, int item, MenuAttr attribute, int value) {
+    return WithMenuItem(panel, control, item, true, [&](MenuItem& m) {
         if (attribute != MenuAttr::Dimmed) {
             return static_cast<int>(UI_ERR_ATTRIBUTE);
         }
-        m->dimmed = value != 0;
-        TouchTableState(t.model, t.panel, t.table);
+        m.dimmed = value != 0;
         return static_cast<int>(UI_OK);
     });
 }
 
 int SetCtrlMenuAttribute(int panel, int control, int item, MenuAttr attribute,
                          const std::string& value) {
-    return WithTable(panel, control, [&](TableRef& t) {
-        MenuItem* m = FindMenuItem(t.table, item);
-        if (m == nullptr) {
-            return static_cast<int>(UI_ERR_INDEX);
-        }
+    return WithMenuItem(panel, control, item, true, [&](MenuItem& m) {
         if (attribute != MenuAttr::ItemName) {
             return static_cast<int>(UI_ERR_ATTRIBUTE);
         }
-        m->name = value;
-        TouchTableState(t.model, t.panel, t.table);
+        m.name = value;
         return static_cast<int>(UI_OK);
     });
 }
 
 int GetCtrlMenuAttribute(int panel, int control, int item, MenuAttr attribute, int& value) {
-    return WithTable(panel, control, [&](TableRef& t) {
-        MenuItem* m = FindMenuItem(t.table, item);
-        if (m == nullptr) {
-            return static_cast<int>(UI_ERR_INDEX);
-        }
+    return WithMenuItem(panel, control, item, false, [&](MenuItem& m) {
         if (attribute != MenuAttr::Dimmed) {
             return static_cast<int>(UI_ERR_ATTRIBUTE);
         }
-        value = m->dimmed ? 1 : 0;
+        value = m.dimmed ? 1 : 0;
         return static_cast<int>(UI_OK);
     });
 }
 
 int GetCtrlMenuAttribute(int panel, int control, int item, MenuAttr attribute, std::string& value) {
-    return WithTable(panel, control, [&](TableRef& t) {
-        MenuItem* m = FindMenuItem(t.table, item);
-        if (m == nullptr) {
-            return static_cast<int>(UI_ERR_INDEX);
-        }
+    return WithMenuItem(panel, control, item, false, [&](MenuItem& m) {
         if (attribute != MenuAttr::ItemName) {
             return static_cast<int>(UI_ERR_ATTRIBUTE);
         }
-        value = m->name;
+        value = m.name;
         return static_cast<int>(UI_OK);
     });
 }
