@@ -289,29 +289,19 @@ int GetIntAttribute(const Control& c, CtrlAttr attribute, int& value) {
             value = c.enabled ? 1 : 0;
             return UI_OK;
         case CtrlAttr::ColumnLabelsHeight:
-            if (!c.table) {
-                return UI_ERR_ATTRIBUTE;
-            }
-            value = c.table->columnLabelsHeight;
-            return UI_OK;
         case CtrlAttr::RowLabelsVisible:
-            if (!c.table) {
-                return UI_ERR_ATTRIBUTE;
-            }
-            value = c.table->rowLabelsVisible ? 1 : 0;
-            return UI_OK;
         case CtrlAttr::RowLabelsWidth:
+        case CtrlAttr::RowHeight: {
             if (!c.table) {
                 return UI_ERR_ATTRIBUTE;
             }
-            value = c.table->rowLabelsWidth;
+            const Table& t = *c.table;
+            value = attribute == CtrlAttr::ColumnLabelsHeight ? t.columnLabelsHeight
+                    : attribute == CtrlAttr::RowLabelsVisible ? (t.rowLabelsVisible ? 1 : 0)
+                    : attribute == CtrlAttr::RowLabelsWidth   ? t.rowLabelsWidth
+                                                              : t.rowHeight;
             return UI_OK;
-        case CtrlAttr::RowHeight:
-            if (!c.table) {
-                return UI_ERR_ATTRIBUTE;
-            }
-            value = c.table->rowHeight;
-            return UI_OK;
+        }
         case CtrlAttr::NumCursors:
             if (!c.graph) {
                 return UI_ERR_ATTRIBUTE;
