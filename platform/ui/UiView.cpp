@@ -2,6 +2,7 @@
 
 #include "UiView.h"
 
+#include "Threads.h"
 #include "UiModel.h"
 #include "UserInterface.h"
 
@@ -260,6 +261,10 @@ void AttachUserInterfaceView(UiView* view) {
         CloseOpenPopups(model);
     }
     if (view != nullptr) {
+        // Attached on the main thread: popups asked there before the loop
+        // runs (during start-up) are shown at once rather than queued for a
+        // loop that has not started.
+        model.mainThread.store(CurrentThreadId(), std::memory_order_release);
         NotifyLoop(model);
     }
 }

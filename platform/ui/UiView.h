@@ -61,8 +61,9 @@ class UiView {
     virtual void OpenContextMenu(int panel, int control, int x, int y) = 0;
 };
 
-// Attaches the view (null detaches). Detaching answers every waiting popup as
-// closed. The view must outlive its attachment.
+// Attaches the view (null detaches), on the main thread, before the panels
+// load. Detaching answers every waiting popup as closed; after it returns the
+// view is called no more and may be destroyed.
 void AttachUserInterfaceView(UiView* view);
 
 // 2. Dispatching -------------------------------------------------------------

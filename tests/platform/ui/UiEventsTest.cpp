@@ -396,6 +396,25 @@ TEST(UiView, PopupsAreShownByTheViewOnTheMainThread) {
     EXPECT_EQ(answer, 0);
 }
 
+// The thread that attaches the view is the main thread from then on: a
+// popup it asks during start-up, before any loop runs, is shown at once.
+TEST(UiView, PopupDuringStartUpIsShownAtOnce) {
+    std::atomic<int> answer{-1};
+    std::atomic<int> shownOn{0};
+    std::atomic<int> startUpThread{0};
+    std::thread startUp([&] {
+        startUpThread = CurrentThreadId();
+        FakeView view;
+        AttachUserInterfaceView(&view);
+        answer = AskYesNo(0, "Program initialisation", "Caption");
+        shownOn = view.shownOnThread.load();
+        AttachUserInterfaceView(nullptr);
+    });
+    startUp.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(shownOn, startUpThread);
+}
+
 // What changed after a serial is all a view reads: the cells written, not
 // the table around them; and everything after rows or columns changed.
 TEST(UiView, ChangesSinceASerialHoldOnlyWhatChanged) {
