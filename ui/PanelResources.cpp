@@ -27,7 +27,7 @@ std::string DefaultInstrumentCommunity() {
 }
 
 std::string DefaultRouterCommunity() {
-    return SettingOr("ORVANE_ROUTER_COMMUNITY", "private");
+    return SettingOr("ORVANE_ROUTER_COMMUNITY", "lobster");
 }
 
 std::vector<std::string> PanelImageNames() {

@@ -17,7 +17,7 @@ void RegisterOrvanePanelResources();
 // The instrument's default write community: ORVANE_INSTRUMENT_COMMUNITY, or
 // "private" when that is not set.
 std::string DefaultInstrumentCommunity();
-// The TS router's default community: ORVANE_ROUTER_COMMUNITY, or "private".
+// The TS router's default community: ORVANE_ROUTER_COMMUNITY, or "lobster".
 std::string DefaultRouterCommunity();
 
 // Every image file the three panels name, once each, in the order they

@@ -305,6 +305,7 @@ TEST(GuiPanel, DefaultsItemsAndSelections) {
     setenv("ORVANE_ROUTER_COMMUNITY", "router-word", 1);
     Loaded gui(GUI_RESOURCE, PANEL_MAIN);
     unsetenv("ORVANE_ROUTER_COMMUNITY");
+    EXPECT_EQ(DefaultRouterCommunity(), "lobster");
     const int p = gui.handle();
     std::string title;
     GetPanelAttribute(p, PanelAttr::Title, title);
