@@ -26,6 +26,8 @@ namespace {
 // sessions may.
 std::mutex libraryMutex;
 bool libraryStarted = false;
+// The library leaks what it set up when it is started a second time.
+bool libraryEnded = false;
 // Sessions whose library handle still exists; the library may shut down only
 // when none does.
 int liveSessions = 0;
@@ -80,6 +82,9 @@ bool MakePersistentFolder() {
 bool StartLibrary() {
     if (libraryStarted) {
         return true;
+    }
+    if (libraryEnded) {
+        return Fail(SNMP_ERROR_LIBRARY);
     }
     if (!MakePersistentFolder()) {
         return Fail(errno != 0 ? errno : SNMP_ERROR_LIBRARY);
@@ -465,5 +470,6 @@ bool SnmpMgrCleanup() {
         libraryStarted = false;
         RemovePersistentFolder();
     }
+    libraryEnded = true;
     return true;
 }

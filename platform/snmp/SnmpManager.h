@@ -108,5 +108,6 @@ int SnmpMgrLastError();
 std::optional<std::string> SnmpMgrErrorText(int errorNumber);
 
 // Shuts the SNMP library down at the end of the program. Refused (false)
-// while any session is open; a later open starts the library again.
+// while any session is open. Final: the library does not start twice in one
+// process, and a later open fails with SNMP_ERROR_LIBRARY.
 bool SnmpMgrCleanup();

@@ -1,8 +1,11 @@
 #include "QvxsimControl.h"
 
-#include <net-snmp/agent/net-snmp-agent-includes.h>
+// The library's headers go in this order: configuration, library, agent.
 #include <net-snmp/net-snmp-config.h>
+
 #include <net-snmp/net-snmp-includes.h>
+
+#include <net-snmp/agent/net-snmp-agent-includes.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>

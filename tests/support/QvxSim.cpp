@@ -1,7 +1,7 @@
 #include "QvxSim.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -93,9 +93,16 @@ bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPat
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const pid_t pid = fork();
+    if (pid < 0) {
         throw std::runtime_error("cannot start " + QvxSimProgram());
+    }
+    if (pid == 0) {
+        // A test that dies must not leave its simulator behind: it would hold
+        // the test's output open and its address taken.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
     }
     const auto deadline = Clock::now() + START_LIMIT;
     while (Clock::now() < deadline) {
@@ -197,7 +204,8 @@ void QvxSim::ClearFaults() {
 
 std::vector<QvxSimRequest> QvxSim::RequestLog() {
     std::vector<QvxSimRequest> requests;
-    for (const nlohmann::json& entry : Command({{"command", "log"}})["requests"]) {
+    const nlohmann::json reply = Command({{"command", "log"}});
+    for (const nlohmann::json& entry : reply.at("requests")) {
         QvxSimRequest request;
         request.time = entry.at("time").get<double>();
         request.pdu = entry.at("pdu").get<std::string>();

@@ -9,7 +9,8 @@
 //   sim.ClearLog(); ...; EXPECT_EQ(sim.RequestLog().size(), 2u);
 //
 // Failures to start or to talk to it throw std::runtime_error, which a test
-// reports as a failure.
+// reports as a failure. The simulator is killed when the thread that started
+// it ends, so a test that crashes leaves none behind.
 
 #include <sys/types.h>
 
