@@ -48,8 +48,8 @@ std::string Scenario() {
         objects.push_back(Object(Scalar("3", n), "INTEGER", n));
     }
     for (int row = 1; row <= 3; ++row) {
-        objects.push_back(
-            Object(".9.4.1.2." + std::to_string(row), "OCTET STRING", "row " + std::to_string(row)));
+        objects.push_back(Object(".9.4.1.2." + std::to_string(row), "OCTET STRING",
+                                 "row " + std::to_string(row)));
     }
     objects.push_back(Object(".9.4.1.3.1", "INTEGER", 31));
     objects.push_back(Object(Scalar("5", 1), "INTEGER", 51, "read-only"));
@@ -162,10 +162,10 @@ TEST_F(Bindings, BatchesFollowTheSizeCounts) {
         std::vector<std::size_t> batches;
     };
     const std::vector<Case> cases = {
-        {{550, 550}, {1, 1}},          // 1100 is not below the limit
-        {{549, 550}, {2}},             //
-        {{1099, 1}, {1, 1}},           //
-        {{1100}, {1}},                 // too big for any batch: it goes alone
+        {{550, 550}, {1, 1}},  // 1100 is not below the limit
+        {{549, 550}, {2}},     //
+        {{1099, 1}, {1, 1}},   //
+        {{1100}, {1}},         // too big for any batch: it goes alone
         {{10, 1200, 10, 10}, {1, 1, 2}},
         {{5000, 6000}, {1, 1}},
     };
@@ -235,10 +235,10 @@ TEST_F(Bindings, EveryKindAcceptsOnlyTheTypesOfItsRow) {
         const char* outcome;  // kinds 0 to 11
     };
     const std::vector<Row> rows = {
-        {1, ASN_TYPE_INTEGER, "vkkkkkkkkkkk"},    {2, ASN_TYPE_GAUGE32, "vvkkkkkkkkkk"},
-        {3, ASN_TYPE_UINTEGER32, "kvkkkkkkkkkk"}, {4, ASN_TYPE_TIMETICKS, "kvkkkkkkkkkk"},
+        {1, ASN_TYPE_INTEGER, "vkkkkkkkkkkk"},      {2, ASN_TYPE_GAUGE32, "vvkkkkkkkkkk"},
+        {3, ASN_TYPE_UINTEGER32, "kvkkkkkkkkkk"},   {4, ASN_TYPE_TIMETICKS, "kvkkkkkkkkkk"},
         {5, ASN_TYPE_OCTET_STRING, "kk.........k"}, {6, ASN_TYPE_IP_ADDRESS, "kkkkkkkkkkkk"},
-        {7, ASN_TYPE_COUNTER32, "aaaaaaaaaaaa"},  {8, ASN_TYPE_OBJECT_IDENTIFIER, "aaaaaaaaaaaa"},
+        {7, ASN_TYPE_COUNTER32, "aaaaaaaaaaaa"},    {8, ASN_TYPE_OBJECT_IDENTIFIER, "aaaaaaaaaaaa"},
         {9, ASN_TYPE_OPAQUE, "aaaaaaaaaaaa"},
     };
     for (const Row& row : rows) {
@@ -259,16 +259,15 @@ TEST_F(Bindings, EveryKindAcceptsOnlyTheTypesOfItsRow) {
             MacAddress mac{9, 9, 9, 9, 9, 9};
             PortStateBits bits{};
             const BindingDestination destinations[] = {
-                &signedValue, &unsignedValue, &text,    &time, &number, &measured,
-                &capability,  &address,       &mac,     &mac,  &bits,   &signedValue};
+                &signedValue, &unsignedValue, &text, &time, &number, &measured,
+                &capability,  &address,       &mac,  &mac,  &bits,   &signedValue};
             BindingList list;
             ASSERT_EQ(qvx_AttachGetBinding(list, BASE, Scalar("1", row.object),
-                                           static_cast<ValueKind>(kind),
-                                           destinations[kind]),
+                                           static_cast<ValueKind>(kind), destinations[kind]),
                       OK);
             const FunctionStatus status = qvx_GetAllBindings(session_, std::move(list));
-            const std::string where = "type " + std::to_string(row.type) + ", kind " +
-                                      std::to_string(kind);
+            const std::string where =
+                "type " + std::to_string(row.type) + ", kind " + std::to_string(kind);
             if (outcome == 'v') {
                 EXPECT_EQ(status, OK) << where;
             } else if (outcome == 'k') {
@@ -438,8 +437,8 @@ TEST_F(Bindings, SetGoesOutAsOneRequestWithItsTypedValues) {
             sim_->Command({{"command", "get-object"}, {"oid", log[0].oids[k]}})["object"];
         EXPECT_EQ(object["value"], expected[k]["value"]) << k;
     }
-    EXPECT_EQ(sim_->Command({{"command", "get-object"}, {"oid", BASE + Scalar("6", 7)}})["object"]
-                           ["value"],
+    EXPECT_EQ(sim_->Command(
+                  {{"command", "get-object"}, {"oid", BASE + Scalar("6", 7)}})["object"]["value"],
               60);
 }
 
@@ -455,13 +454,25 @@ TEST_F(Bindings, SetErrorStatusesMapToTheirCodesWithTheRefusedPosition) {
         {"missing", Scalar("6", 999), false, json(), {STATUS_SNMP_SET_NO_SUCH_NAME, 2}},
         {"read-only", Scalar("5", 1), false, json(), {STATUS_SNMP_SET_READ_ONLY, 2}},
         {"wrong type", Scalar("6", 7), true, json(), {STATUS_SNMP_SET_BAD_VALUE, 2}},
-        {"tooBig", Scalar("6", 7), false, {{"fault", "error-status"}, {"status", "tooBig"}},
+        {"tooBig",
+         Scalar("6", 7),
+         false,
+         {{"fault", "error-status"}, {"status", "tooBig"}},
          {STATUS_SNMP_SET_TOO_BIG, 2}},
-        {"genErr", Scalar("6", 7), false, {{"fault", "error-status"}, {"status", "genErr"}},
+        {"genErr",
+         Scalar("6", 7),
+         false,
+         {{"fault", "error-status"}, {"status", "genErr"}},
          {STATUS_SNMP_SET_ERROR, 2}},
-        {"wrongValue", Scalar("6", 7), false, {{"fault", "error-status"}, {"status", 10}},
+        {"wrongValue",
+         Scalar("6", 7),
+         false,
+         {{"fault", "error-status"}, {"status", 10}},
          {STATUS_SNMP_SET_BAD_VALUE, 2}},
-        {"readOnly", Scalar("6", 7), false, {{"fault", "error-status"}, {"status", "readOnly"}},
+        {"readOnly",
+         Scalar("6", 7),
+         false,
+         {{"fault", "error-status"}, {"status", "readOnly"}},
          {STATUS_SNMP_SET_READ_ONLY, 2}},
     };
     for (const Case& c : cases) {
@@ -595,14 +606,10 @@ TEST(BindingAttach, FailedAttachEmptiesTheList) {
          [](BindingList& list) { return qvx_AttachInt32SetBinding(list, BASE, "..1", 1); },
          STATUS_SNMP_ATTACH_SET_UNKNOWN_OID},
         {"SET OCTET STRING",
-         [](BindingList& list) {
-             return qvx_AttachOctstringSetBinding(list, "x", ".1", "text");
-         },
+         [](BindingList& list) { return qvx_AttachOctstringSetBinding(list, "x", ".1", "text"); },
          STATUS_SNMP_ATTACH_SET_UNKNOWN_OID},
         {"SET OBJECT IDENTIFIER value",
-         [](BindingList& list) {
-             return qvx_AttachOidSetBinding(list, BASE, ".1.0", "1.3.x");
-         },
+         [](BindingList& list) { return qvx_AttachOidSetBinding(list, BASE, ".1.0", "1.3.x"); },
          STATUS_SNMP_ATTACH_SET_UNKNOWN_OID_TO_SET},
     };
     for (const Case& c : cases) {

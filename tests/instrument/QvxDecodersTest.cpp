@@ -78,8 +78,8 @@ TEST(Decoders, MacTextReadsBothCasesAndNeverMoreThanSixOctets) {
         EXPECT_EQ(qvx_OctstringToMAC(Text(c.text), *mac), OK);
         EXPECT_EQ(*mac, c.expected) << c.text;
     }
-    for (const std::string& text : {std::string("00:1A:2B:3C:4D:5"), std::string("00:1A:2B:3C:4D:5E:"),
-                                    std::string()}) {
+    for (const std::string& text :
+         {std::string("00:1A:2B:3C:4D:5"), std::string("00:1A:2B:3C:4D:5E:"), std::string()}) {
         MacAddress mac = {9, 9, 9, 9, 9, 9};
         EXPECT_EQ(qvx_OctstringToMAC(Text(text), mac),
                   (FunctionStatus{STATUS_OCTSTRING_TO_MAC_WRONG_LENGTH,
@@ -94,9 +94,17 @@ TEST(Decoders, NumberTextReadsLikeTheCLibrary) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {"474000000", 474000000},  {"  -12.5 MHz", -12.5}, {"+3e2", 300},
-        {"1.5E-3x", 0.0015},       {"abc", 0},             {"", 0},
-        {std::string("42\0" "7", 4), 42}, {".5", 0.5},
+        {"474000000", 474000000},
+        {"  -12.5 MHz", -12.5},
+        {"+3e2", 300},
+        {"1.5E-3x", 0.0015},
+        {"abc", 0},
+        {"", 0},
+        {std::string("42\0"
+                     "7",
+                     4),
+         42},
+        {".5", 0.5},
     };
     for (const Case& c : cases) {
         double number = -1;
@@ -114,16 +122,10 @@ TEST(Decoders, MeasuredValueMarkersAndValidity) {
         int lessThan;
     };
     const std::vector<Case> cases = {
-        {"-45.2 dBm", -45.2, 1, 0, 0},
-        {"1.9999E-7", 1.0E-7, 1, 1, 0},
-        {"12.9999", 12.0, 1, 1, 0},
+        {"-45.2 dBm", -45.2, 1, 0, 0},  {"1.9999E-7", 1.0E-7, 1, 1, 0}, {"12.9999", 12.0, 1, 1, 0},
         {"12.99995", 12.05, 1, 1, 0},  // the first occurrence counts, wherever it stands
-        {"0.1111E-9", 1.0E-9, 1, 0, 1},
-        {"3.1111E-7", 4.0E-7, 1, 0, 1},
-        {"-3.1111", -2.0, 1, 0, 1},
-        {"-51.1111", -50.0, 1, 0, 1},
-        {"1 2 . 5", 12.5, 1, 0, 0},
-        {"", 0, 1, 0, 0},
+        {"0.1111E-9", 1.0E-9, 1, 0, 1}, {"3.1111E-7", 4.0E-7, 1, 0, 1}, {"-3.1111", -2.0, 1, 0, 1},
+        {"-51.1111", -50.0, 1, 0, 1},   {"1 2 . 5", 12.5, 1, 0, 0},     {"", 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         MeasureFloat measured{-1, -1, -1, -1};

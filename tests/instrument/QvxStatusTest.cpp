@@ -56,8 +56,7 @@ TEST(FunctionStatus, EveryCodeRendersItsTextAndDetail) {
         EXPECT_EQ(QVX_FunctionStatusToS256(prefix, c.status), prefix + c.text)
             << c.status.code << "/" << c.status.detail;
     }
-    EXPECT_EQ(QVX_FunctionStatusToS256("", qvx_MakeFunctionStatus(-11, 3)),
-              "SnmpGetNoSuchName: 3");
+    EXPECT_EQ(QVX_FunctionStatusToS256("", qvx_MakeFunctionStatus(-11, 3)), "SnmpGetNoSuchName: 3");
 }
 
 TEST(FunctionStatus, PlatformErrorsRenderTheirTextWithoutTheNumber) {
@@ -106,7 +105,10 @@ TEST(Session, NewSessionChecksItsArgumentsInOrder) {
         {"127.0.0.2", "public", -5000, 0, {STATUS_SNMP_TIMEOUT_TOO_LOW, -5000}},
         {"127.0.0.2", "public", 10, -1, {STATUS_SNMP_RETRIES_TOO_LOW, -1}},
         {"localhost", "public", 5000, 0, {STATUS_SNMP_SESSION_OPEN_ERROR, SNMP_ERROR_BAD_ADDRESS}},
-        {"127.0.0.2:1161", "public", 5000, 0,
+        {"127.0.0.2:1161",
+         "public",
+         5000,
+         0,
          {STATUS_SNMP_SESSION_OPEN_ERROR, SNMP_ERROR_BAD_ADDRESS}},
         {"256.0.0.1", "public", 5000, 0, {STATUS_SNMP_SESSION_OPEN_ERROR, SNMP_ERROR_BAD_ADDRESS}},
     };

@@ -114,7 +114,9 @@ TEST(Qvxsim, ToolsSeeTheV1ErrorsWithTheirIndex) {
         std::string failedObject;
     };
     const std::vector<Case> cases = {
-        {"snmpget", {"-c", "looker", BASE + ".1.0", BASE + ".77.0"}, "(noSuchName)",
+        {"snmpget",
+         {"-c", "looker", BASE + ".1.0", BASE + ".77.0"},
+         "(noSuchName)",
          BASE + ".77.0"},
         {"snmpget", {"-c", "looker", BASE + ".1.0", BASE + ".3.0"}, "(genError)", BASE + ".3.0"},
         {"snmpget", {"-c", "looker", BASE + ".4.0"}, "(tooBig)", BASE + ".4.0"},
@@ -137,9 +139,8 @@ TEST(Qvxsim, ToolsSeeTheV1ErrorsWithTheirIndex) {
 TEST(Qvxsim, SetWritesWithTheWriteCommunityAndOtherCommunitiesGetNoAnswer) {
     QvxSim sim(TypesScenario());
     NetSnmpTools tools;
-    const ProgramOutput set = tools.Run(
-        "snmpset", {"-c", "changer", sim.Address(), BASE + ".1.0", "s", "new site", BASE + ".9.0",
-                    "i", "17"});
+    const ProgramOutput set = tools.Run("snmpset", {"-c", "changer", sim.Address(), BASE + ".1.0",
+                                                    "s", "new site", BASE + ".9.0", "i", "17"});
     EXPECT_EQ(set.status, 0) << set.err;
     const ProgramOutput get =
         tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".1.0", BASE + ".9.0"});
@@ -185,7 +186,8 @@ TEST(Qvxsim, FaultsSetAtRunTimeChangeTheRepliesUntilCleared) {
         json fault = c.fault;
         fault["oid"] = BASE + ".1.0";
         sim.SetFault(fault);
-        const ProgramOutput run = tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".1.0"});
+        const ProgramOutput run =
+            tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".1.0"});
         if (run.status == 0) {
             EXPECT_EQ(run.out, c.expected) << fault.dump();
         } else {
@@ -249,14 +251,16 @@ TEST(Qvxsim, RefusesBadScenariosAndCommandLines) {
     for (const Case& c : cases) {
         const std::string path = folder / "bad.json";
         std::ofstream(path) << c.scenario;
-        const ProgramOutput run =
-            RunProgramCapturing(QvxSimProgram(), {"--listen", "127.0.0.9:16161", path}, environment);
+        const ProgramOutput run = RunProgramCapturing(
+            QvxSimProgram(), {"--listen", "127.0.0.9:16161", path}, environment);
         EXPECT_EQ(run.status, 3) << c.scenario;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--listen", "localhost", "x.json"}, {"--listen", "127.0.0.1:99999", "x.json"},
-             {"--listen", "127.0.0.9"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--listen", "localhost", "x.json"},
+                                               {"--listen", "127.0.0.1:99999", "x.json"},
+                                               {"--listen", "127.0.0.9"}}) {
         EXPECT_EQ(RunProgramCapturing(QvxSimProgram(), args, environment).status, 2);
     }
 }
@@ -273,15 +277,16 @@ TEST(Qvxsim, AddressInUseIsReportedApart) {
 
 TEST(Qvxsim, DemoScenarioServesTheInstrument) {
     std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json");
-    const std::string demo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string demo((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     QvxSim sim(demo);
     NetSnmpTools tools;
     const ProgramOutput site = tools.Run(
         "snmpget", {"-c", "public", sim.Address(), ".1.3.6.1.4.1.4917.127.1.1.157.3.1.1.1.0"});
     EXPECT_EQ(site.out, ".1.3.6.1.4.1.4917.127.1.1.157.3.1.1.1.0 = STRING: \"Demo site\"\n");
     const ProgramOutput writeTest = tools.Run(
-        "snmpset", {"-c", "private", sim.Address(), ".1.3.6.1.4.1.4917.127.1.1.157.5.3.4.1.0",
-                    "u", "1"});
+        "snmpset",
+        {"-c", "private", sim.Address(), ".1.3.6.1.4.1.4917.127.1.1.157.5.3.4.1.0", "u", "1"});
     EXPECT_EQ(writeTest.status, 0) << writeTest.err;
 }
 

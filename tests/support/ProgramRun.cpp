@@ -48,7 +48,8 @@ ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(variables);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + path);

@@ -16,5 +16,4 @@ struct ProgramOutput {
 // Runs path with args (no shell) and exactly the given environment, and waits
 // at most limitMs real milliseconds before killing it.
 ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std::string>& args,
-                                  const std::vector<std::string>& environment,
-                                  int limitMs = 20000);
+                                  const std::vector<std::string>& environment, int limitMs = 20000);

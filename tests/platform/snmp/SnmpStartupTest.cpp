@@ -39,8 +39,8 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     SnmpMgrStrToOid(".1.3.6.1.2.1.1.5.0", list[0].name);
     int status = -1;
     int index = -1;
-    const bool answered = session != 0 && SnmpMgrRequest(session, SNMP_REQUEST_GET, list, status,
-                                                         index);
+    const bool answered =
+        session != 0 && SnmpMgrRequest(session, SNMP_REQUEST_GET, list, status, index);
     // Not while a session is open.
     const bool cleanedTooEarly = SnmpMgrCleanup();
     const bool closed = SnmpMgrClose(session);
@@ -55,11 +55,12 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(cleaned);
     std::ifstream written(errors);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()),
-              "");
+    EXPECT_EQ(
+        std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "");
     // The home folder holds only what the test put there.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::recursive_directory_iterator(home.path())) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);
