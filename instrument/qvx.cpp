@@ -63,7 +63,9 @@ std::string MacIndex(const MacAddress& mac) {
 }
 
 std::string Index(std::uint32_t number) {
-    return "." + std::to_string(number);
+    std::string text = ".";
+    text += std::to_string(number);
+    return text;
 }
 
 }  // namespace

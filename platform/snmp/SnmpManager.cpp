@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -155,14 +155,25 @@ int RequestError(void* handle) {
     }
 }
 
-std::vector<oid> ToLibraryOid(const AsnObjectIdentifier& name) {
-    return std::vector<oid>(name.begin(), name.end());
+// An OID in the library's form, on the stack: requests are the hot path.
+struct LibraryOid {
+    oid ids[MAX_OID_LEN];
+    std::size_t length = 0;
+};
+
+bool ToLibraryOid(const AsnObjectIdentifier& name, LibraryOid& converted) {
+    if (name.empty() || name.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::copy(name.begin(), name.end(), converted.ids);
+    converted.length = name.size();
+    return true;
 }
 
 // Adds one binding to the request; false when its value cannot be encoded.
 bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
-    const std::vector<oid> name = ToLibraryOid(binding.name);
-    if (name.empty() || name.size() > MAX_OID_LEN) {
+    LibraryOid name;
+    if (!ToLibraryOid(binding.name, name)) {
         return false;
     }
     const AsnAny& value = binding.value;
@@ -170,11 +181,11 @@ bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
     netsnmp_variable_list* added = nullptr;
     switch (type) {
         case ASN_TYPE_NULL:
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_NULL, nullptr, 0);
+            added = snmp_add_null_var(pdu, name.ids, name.length);
             break;
         case ASN_TYPE_INTEGER: {
             const long number = static_cast<std::int32_t>(value.number);
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_INTEGER, &number,
+            added = snmp_pdu_add_variable(pdu, name.ids, name.length, ASN_INTEGER, &number,
                                           sizeof(number));
             break;
         }
@@ -184,7 +195,7 @@ bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
         case ASN_TYPE_UINTEGER32: {
             const unsigned long number = static_cast<std::uint32_t>(value.number);
             added =
-                snmp_pdu_add_variable(pdu, name.data(), name.size(), type, &number, sizeof(number));
+                snmp_pdu_add_variable(pdu, name.ids, name.length, type, &number, sizeof(number));
             break;
         }
         case ASN_TYPE_COUNTER64: {
@@ -192,7 +203,7 @@ bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
             counter64 number{};
             number.high = static_cast<u_long>(bits >> 32);
             number.low = static_cast<u_long>(bits & 0xffffffffU);
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_COUNTER64, &number,
+            added = snmp_pdu_add_variable(pdu, name.ids, name.length, ASN_COUNTER64, &number,
                                           sizeof(number));
             break;
         }
@@ -200,24 +211,24 @@ bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
             if (value.octets.size() != 4) {
                 return false;
             }
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_IPADDRESS,
+            added = snmp_pdu_add_variable(pdu, name.ids, name.length, ASN_IPADDRESS,
                                           value.octets.data(), value.octets.size());
             break;
         case ASN_TYPE_OCTET_STRING:
         case ASN_TYPE_OPAQUE: {
             static const std::uint8_t none = 0;
             const std::uint8_t* octets = value.octets.empty() ? &none : value.octets.data();
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), type, octets,
+            added = snmp_pdu_add_variable(pdu, name.ids, name.length, type, octets,
                                           value.octets.size());
             break;
         }
         case ASN_TYPE_OBJECT_IDENTIFIER: {
-            const std::vector<oid> target = ToLibraryOid(value.oid);
-            if (target.empty() || target.size() > MAX_OID_LEN) {
+            LibraryOid target;
+            if (!ToLibraryOid(value.oid, target)) {
                 return false;
             }
-            added = snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_OBJECT_ID,
-                                          target.data(), target.size() * sizeof(oid));
+            added = snmp_pdu_add_variable(pdu, name.ids, name.length, ASN_OBJECT_ID, target.ids,
+                                          target.length * sizeof(oid));
             break;
         }
         default:
@@ -351,6 +362,7 @@ bool SnmpMgrRequest(SnmpSession session, int requestType, SnmpVarBindList& list,
         return Fail(outcome == STAT_TIMEOUT ? SNMP_ERROR_TIMEOUT : RequestError(open->handle));
     }
     SnmpVarBindList answer;
+    answer.reserve(list.size());
     for (const netsnmp_variable_list* variable = reply->variables; variable != nullptr;
          variable = variable->next_variable) {
         answer.push_back(FromLibrary(*variable));
@@ -378,6 +390,7 @@ bool SnmpMgrRequest(SnmpSession session, int requestType, SnmpVarBindList& list,
 
 bool SnmpMgrStrToOid(const std::string& text, AsnObjectIdentifier& result) {
     AsnObjectIdentifier parsed;
+    parsed.reserve(32);
     std::size_t position = text.empty() || text[0] != '.' ? 0 : 1;
     if (position >= text.size()) {
         return false;
