@@ -51,7 +51,7 @@ T* DestinationAs(const BindingItem& item) {
     return pointer == nullptr ? nullptr : *pointer;
 }
 
-// Copies the first count octets into the integers of destination; false
+// Copies the first N octets into the integers of destination; false
 // when the string is shorter.
 template <std::size_t N>
 bool CopyOctets(const AsnOctetString& octets, std::array<int, N>* destination) {

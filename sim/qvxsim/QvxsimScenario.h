@@ -20,7 +20,8 @@
 // Octet strings take "value" (text) or "hex" (pairs of hex digits, blanks and
 // colons between them allowed); IpAddress and OBJECT IDENTIFIER take their
 // dotted text; numbers take a JSON number. "access" is "read-only" (default)
-// or "read-write". Every object lies under .1.3.
+// or "read-write". Every object lies under .1.3. SNMPv1 has no Counter64:
+// the agent passes such objects over in walks and a GET of one fails.
 // Faults: "no-answer"; "error-status" with "status" (tooBig, noSuchName,
 // badValue, readOnly, genErr or a number); "wrong-type" with "type" and
 // optionally "value"/"hex" (else an empty or zero value of that type);

@@ -34,7 +34,7 @@ void OnSignal(int) {
 }
 
 // "ADDRESS[:PORT]" to the library's "udp:ADDRESS:PORT"; empty when malformed.
-std::string ListenSpec(const std::string& text) {
+std::string ListenTransport(const std::string& text) {
     std::string address = text;
     long port = 161;
     const std::size_t colon = text.find(':');
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--listen" && i + 1 < argc) {
-            listen = ListenSpec(argv[++i]);
+            listen = ListenTransport(argv[++i]);
             if (listen.empty()) {
                 return Usage();
             }

@@ -105,6 +105,8 @@ TEST(SnmpManager, TimeOutIsRealTime) {
                    "faults": [{"oid": ".1.3.6.1.2.1.1.5.0", "fault": "no-answer"}]})");
     const SnmpSession session = SnmpMgrOpen(sim.Address(), "public", 300, 0);
     ASSERT_NE(session, 0);
+    // Opening a session sends nothing.
+    EXPECT_TRUE(sim.RequestLog().empty());
     SnmpVarBindList list(1);
     ASSERT_TRUE(SnmpMgrStrToOid(".1.3.6.1.2.1.1.5.0", list[0].name));
     int status = -1;
