@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -354,7 +356,9 @@ double SimSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error) {
+bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error,
+                   bool& addressTaken) {
+    addressTaken = false;
     served = &scenario;
     if (!MakePersistentFolder()) {
         error = "cannot make a private folder for the SNMP library";
@@ -399,9 +403,12 @@ bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string
         error = "cannot start the agent";
         return false;
     }
+    errno = 0;
     netsnmp_transport* transport = netsnmp_transport_open_server("qvxsim", listen.c_str());
     if (transport == nullptr) {
-        error = "cannot listen on " + listen;
+        addressTaken = errno == EADDRINUSE;
+        error =
+            "cannot listen on " + listen + (errno != 0 ? ": " + std::string(strerror(errno)) : "");
         return false;
     }
     librarySend = transport->f_send;

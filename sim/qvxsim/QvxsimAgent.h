@@ -12,9 +12,10 @@
 #include "QvxsimScenario.h"
 
 // Sets the agent up to serve scenario on listen ("udp:ADDRESS:PORT"). The
-// scenario must outlive the agent. Returns false with a message when the
-// address cannot be listened on.
-bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error);
+// scenario must outlive the agent. Returns false with a message when it
+// cannot, with addressTaken set when another program holds the address.
+bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error,
+                   bool& addressTaken);
 
 // Handles requests until StopSimAgent is called (from a handler or a signal
 // handler: it only writes to a pipe).

@@ -7,7 +7,8 @@
 // change values, inject faults and read the request log through a Unix
 // socket at PATH (QvxsimControl.h). Ends cleanly on SIGTERM and SIGINT.
 // Exit status: 0 ended by a signal, 2 wrong command line, 3 bad scenario,
-// 4 the address cannot be listened on (taken, or not this machine's).
+// 4 the address is taken, 5 the agent cannot start otherwise (no right to
+// the port, not this machine's address).
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_SCENARIO = 3;
-constexpr int EXIT_LISTEN = 4;
+constexpr int EXIT_ADDRESS_TAKEN = 4;
+constexpr int EXIT_START = 5;
 
 int Usage() {
     std::fprintf(stderr, "usage: qvxsim --listen ADDRESS[:PORT] [--control PATH] SCENARIO_FILE\n");
@@ -88,10 +90,11 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    if (!StartSimAgent(scenario, listen, error)) {
+    bool addressTaken = false;
+    if (!StartSimAgent(scenario, listen, error, addressTaken)) {
         std::fprintf(stderr, "qvxsim: %s\n", error.c_str());
         EndSimAgent();
-        return EXIT_LISTEN;
+        return addressTaken ? EXIT_ADDRESS_TAKEN : EXIT_START;
     }
     if (!control.empty() && !OpenControlChannel(control, scenario, error)) {
         std::fprintf(stderr, "qvxsim: %s\n", error.c_str());

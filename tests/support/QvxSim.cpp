@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // qvxsim's exit status when the address is taken.
-constexpr int EXIT_LISTEN = 4;
+constexpr int EXIT_ADDRESS_TAKEN = 4;
 // How long a start may take before the fixture gives up; it is ready in a
 // few milliseconds.
 constexpr auto START_LIMIT = std::chrono::seconds(10);
@@ -108,7 +108,7 @@ bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPat
     while (Clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            if (ExitStatusOf(status) == EXIT_LISTEN) {
+            if (ExitStatusOf(status) == EXIT_ADDRESS_TAKEN) {
                 return false;  // taken: the caller tries the next address
             }
             throw std::runtime_error("qvxsim ended at start with status " +
