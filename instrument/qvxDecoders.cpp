@@ -124,9 +124,13 @@ FunctionStatus qvx_OctstringToFP(const AsnOctetString& octets, double& number) {
 
 FunctionStatus qvx_OctstringToMF(const AsnOctetString& octets, MeasureFloat& measured) {
     std::string text;
-    for (const char c : TextOf(octets)) {
-        if (c != ' ') {
-            text += c;
+    text.reserve(octets.size());
+    for (const std::uint8_t octet : octets) {
+        if (octet == 0) {
+            break;
+        }
+        if (octet != ' ') {
+            text += static_cast<char>(octet);
         }
     }
     measured.valid = ContainsNanWithoutCase(text) ? 0 : 1;
@@ -134,7 +138,7 @@ FunctionStatus qvx_OctstringToMF(const AsnOctetString& octets, MeasureFloat& mea
     const std::size_t above = text.find(".9999");
     measured.greaterThan = above == std::string::npos ? 0 : 1;
     if (above != std::string::npos) {
-        text = text.substr(0, above) + ".0" + text.substr(above + 5);
+        text.replace(above, 5, ".0");
     }
     // ".1111" marks a value below the number; the integer before it is one
     // too low.

@@ -237,11 +237,12 @@ bool AddBinding(netsnmp_pdu* pdu, int requestType, const SnmpVarBind& binding) {
     return added != nullptr;
 }
 
-SnmpVarBind FromLibrary(const netsnmp_variable_list& variable) {
-    SnmpVarBind binding;
-    binding.name.assign(variable.name, variable.name + variable.name_length);
-    AsnAny& value = binding.value;
+// Replaces value with what the reply holds.
+void ReadValue(const netsnmp_variable_list& variable, AsnAny& value) {
     value.asnType = variable.type;
+    value.number = 0;
+    value.octets.clear();
+    value.oid.clear();
     switch (variable.type) {
         case ASN_INTEGER:
             value.number = static_cast<std::int32_t>(*variable.val.integer);
@@ -274,7 +275,11 @@ SnmpVarBind FromLibrary(const netsnmp_variable_list& variable) {
         default:
             break;
     }
-    return binding;
+}
+
+bool SameName(const netsnmp_variable_list& variable, const AsnObjectIdentifier& name) {
+    return variable.name_length == name.size() &&
+           std::equal(name.begin(), name.end(), variable.name);
 }
 
 }  // namespace
@@ -361,69 +366,76 @@ bool SnmpMgrRequest(SnmpSession session, int requestType, SnmpVarBindList& list,
         }
         return Fail(outcome == STAT_TIMEOUT ? SNMP_ERROR_TIMEOUT : RequestError(open->handle));
     }
-    SnmpVarBindList answer;
-    answer.reserve(list.size());
-    for (const netsnmp_variable_list* variable = reply->variables; variable != nullptr;
-         variable = variable->next_variable) {
-        answer.push_back(FromLibrary(*variable));
-    }
     errorStatus = static_cast<int>(reply->errstat);
     errorIndex = static_cast<int>(reply->errindex);
-    snmp_free_pdu(reply);
     if (errorStatus != 0) {
         // An error reply's bindings are the request's own (or none); the
         // caller goes by the status and index only.
+        snmp_free_pdu(reply);
         return true;
     }
     // Callers decode reply binding k into request binding k's destination,
     // so a reply that does not pair up one to one is refused here.
-    bool matches = answer.size() == list.size();
-    for (std::size_t k = 0; matches && k < answer.size(); ++k) {
-        matches = requestType == SNMP_REQUEST_GETNEXT || answer[k].name == list[k].name;
+    std::size_t count = 0;
+    bool matches = true;
+    for (const netsnmp_variable_list* variable = reply->variables; variable != nullptr && matches;
+         variable = variable->next_variable) {
+        matches = count < list.size() &&
+                  (requestType == SNMP_REQUEST_GETNEXT || SameName(*variable, list[count].name));
+        ++count;
     }
-    if (!matches) {
+    if (!matches || count != list.size()) {
+        snmp_free_pdu(reply);
         return Fail(SNMP_ERROR_REPLY_MISMATCH);
     }
-    list = std::move(answer);
+    std::size_t k = 0;
+    for (const netsnmp_variable_list* variable = reply->variables; variable != nullptr;
+         variable = variable->next_variable, ++k) {
+        if (requestType == SNMP_REQUEST_GETNEXT) {
+            list[k].name.assign(variable->name, variable->name + variable->name_length);
+        }
+        ReadValue(*variable, list[k].value);
+    }
+    snmp_free_pdu(reply);
     return true;
 }
 
 bool SnmpMgrStrToOid(const std::string& text, AsnObjectIdentifier& result) {
-    AsnObjectIdentifier parsed;
-    parsed.reserve(32);
-    std::size_t position = text.empty() || text[0] != '.' ? 0 : 1;
-    if (position >= text.size()) {
-        return false;
+    // Every binding's OID passes through here: parse in place, allocate once.
+    const char* position = text.data();
+    const char* const end = position + text.size();
+    if (position != end && *position == '.') {
+        ++position;
     }
-    while (position <= text.size()) {
+    std::uint32_t parsed[MAX_OID_LEN];
+    std::size_t count = 0;
+    while (true) {
+        if (position == end || *position < '0' || *position > '9' || count == MAX_OID_LEN) {
+            return false;
+        }
         std::uint64_t number = 0;
-        std::size_t digits = 0;
-        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-            number = number * 10 + static_cast<std::uint64_t>(text[position] - '0');
+        while (position != end && *position >= '0' && *position <= '9') {
+            number = number * 10 + static_cast<std::uint64_t>(*position - '0');
             if (number > 0xffffffffULL) {
                 return false;
             }
             ++position;
-            ++digits;
         }
-        if (digits == 0 || parsed.size() == MAX_OID_LEN) {
-            return false;
-        }
-        parsed.push_back(static_cast<std::uint32_t>(number));
-        if (position == text.size()) {
+        parsed[count++] = static_cast<std::uint32_t>(number);
+        if (position == end) {
             break;
         }
-        if (text[position] != '.') {
+        if (*position != '.') {
             return false;
         }
         ++position;
     }
     // The first two arcs share one encoded sub-identifier: only 0, 1 and 2
     // exist at the top, with at most 39 below 0 and 1.
-    if (parsed.size() < 2 || parsed[0] > 2 || (parsed[0] < 2 && parsed[1] > 39)) {
+    if (count < 2 || parsed[0] > 2 || (parsed[0] < 2 && parsed[1] > 39)) {
         return false;
     }
-    result = std::move(parsed);
+    result.assign(parsed, parsed + count);
     return true;
 }
 
