@@ -394,8 +394,9 @@ bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string
         error = "cannot register the object handler";
         return false;
     }
-    const std::string readLine = "rocommunity " + scenario.readCommunity + " 127.0.0.0/8";
-    const std::string writeLine = "rwcommunity " + scenario.writeCommunity + " 127.0.0.0/8";
+    // From any source: the agent listens only on the address it was given.
+    const std::string readLine = "rocommunity " + scenario.readCommunity + " default";
+    const std::string writeLine = "rwcommunity " + scenario.writeCommunity + " default";
     netsnmp_config(const_cast<char*>(readLine.c_str()));
     netsnmp_config(const_cast<char*>(writeLine.c_str()));
     init_snmp("qvxsim");
