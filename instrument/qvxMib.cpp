@@ -46,8 +46,7 @@ std::string IndexedSuffix(const char* suffix, MibIndexForm form, const MibIndex&
             return qvx_IndexOid_M_I(suffix, index.mac, Unsigned(index.row));
         case MIB_INDEX_NAME_ID:
             // The name's octets with no length in front, then the limit id.
-            return std::string(suffix) + "." + StrToOid(index.name) +
-                   std::to_string(index.limitId);
+            return std::string(suffix) + "." + StrToOid(index.name) + std::to_string(index.limitId);
         case MIB_INDEX_ZERO:
             return qvx_IndexOid_I(suffix, 0);
         case MIB_INDEX_NONE:
@@ -80,9 +79,9 @@ constexpr bool IsStandardOid(std::string_view suffix) {
 #define QVX_MIB_SUFFIX_MAC_PORT_SEQ(suffix) \
     qvx_IndexOid_M_I_I(suffix, mac, Unsigned(port), sequenceNumber)
 
-#define QVX_MIB_DEFINE_ACCESSOR(name, suffix, form, kind)                                   \
-    FunctionStatus name(BindingList& list, const std::string& baseOid,                     \
-                        QVX_MIB_INDEX_PARAMS_##form QvxKindDestination<kind>* destination) { \
+#define QVX_MIB_DEFINE_ACCESSOR(name, suffix, form, kind)                                     \
+    FunctionStatus name(BindingList& list, const std::string& baseOid,                        \
+                        QVX_MIB_INDEX_PARAMS_##form QvxKindDestination<kind>* destination) {  \
         return AttachObject(list, baseOid, QVX_MIB_SUFFIX_##form(suffix), kind, destination); \
     }
 #define QVX_MIB_DEFINE_DIRECT(name, suffix, form, kind)
@@ -105,17 +104,17 @@ namespace {
 #define QVX_MIB_INDEX_ARGS_MAC_PORT index.mac, index.port,
 #define QVX_MIB_INDEX_ARGS_MAC_PORT_SEQ index.mac, index.port, index.sequenceNumber,
 
-#define QVX_MIB_ENUMERATED_ACCESSOR(name, suffix, form, kind)                             \
-    FunctionStatus Enumerated_##name(BindingList& list, const std::string& baseOid,     \
-                                     [[maybe_unused]] const MibIndex& index,            \
-                                     BindingDestination destination) {                   \
+#define QVX_MIB_ENUMERATED_ACCESSOR(name, suffix, form, kind)                                   \
+    FunctionStatus Enumerated_##name(BindingList& list, const std::string& baseOid,             \
+                                     [[maybe_unused]] const MibIndex& index,                    \
+                                     BindingDestination destination) {                          \
         return name(list, baseOid, QVX_MIB_INDEX_ARGS_##form DestinationOf<kind>(destination)); \
     }
-#define QVX_MIB_ENUMERATED_DIRECT(name, suffix, form, kind)                                  \
-    FunctionStatus Enumerated_##name(BindingList& list, const std::string& baseOid,        \
-                                     const MibIndex& index, BindingDestination destination) { \
+#define QVX_MIB_ENUMERATED_DIRECT(name, suffix, form, kind)                                      \
+    FunctionStatus Enumerated_##name(BindingList& list, const std::string& baseOid,              \
+                                     const MibIndex& index, BindingDestination destination) {    \
         return AttachObject(list, baseOid, IndexedSuffix(suffix, MIB_INDEX_##form, index), kind, \
-                            destination);                                                    \
+                            destination);                                                        \
     }
 #define QVX_MIB_ENUMERATED_WALK_START(name, suffix, form, kind)
 #define QVX_MIB_ENUMERATED_WALK(name, suffix, form, kind)
@@ -149,10 +148,16 @@ QVX_MIB_CATALOGUE(QVX_MIB_ENUMERATED)
 #define QVX_MIB_ATTACH_WALK(name) nullptr
 #define QVX_MIB_ATTACH_SET_ONLY(name) nullptr
 
-#define QVX_MIB_OBJECT(shape, name, suffix, form, kind, set)                                      \
-    MibObject{#name,                   QVX_MIB_HAS_ACCESSOR_##shape, suffix, IsStandardOid(suffix), \
-              MIB_INDEX_##form,        QVX_MIB_READ_##shape,         QVX_MIB_KIND_##shape(kind),    \
-              MIB_##set,               QVX_MIB_ATTACH_##shape(name)},
+#define QVX_MIB_OBJECT(shape, name, suffix, form, kind, set) \
+    MibObject{#name,                                         \
+              QVX_MIB_HAS_ACCESSOR_##shape,                  \
+              suffix,                                        \
+              IsStandardOid(suffix),                         \
+              MIB_INDEX_##form,                              \
+              QVX_MIB_READ_##shape,                          \
+              QVX_MIB_KIND_##shape(kind),                    \
+              MIB_##set,                                     \
+              QVX_MIB_ATTACH_##shape(name)},
 
 constexpr MibObject MIB_CATALOGUE[] = {QVX_MIB_CATALOGUE(QVX_MIB_OBJECT)};
 
@@ -172,7 +177,8 @@ FunctionStatus qvx_GetLogInfoTable(SnmpSession session, const std::string& baseO
                                    std::uint32_t& lowest, std::uint32_t& highest,
                                    std::uint32_t& count, const MacAddress& mac, int port) {
     BindingList list;
-    FunctionStatus status = qvx_AttachGetLogInfoSequenceNumberMin(list, baseOid, mac, port, &lowest);
+    FunctionStatus status =
+        qvx_AttachGetLogInfoSequenceNumberMin(list, baseOid, mac, port, &lowest);
     if (status.code < 0) {
         return status;
     }

@@ -178,10 +178,10 @@ enum MibIndexForm : int {
 
 // How the program reads an object.
 enum MibRead : int {
-    MIB_READ_NONE,            // written only
-    MIB_READ_GET,             // GET, with its value kind
-    MIB_READ_GETNEXT_START,   // where a GETNEXT walk over the table's rows starts
-    MIB_READ_GETNEXT_WALK,    // its rows' octet strings, read by a GETNEXT walk
+    MIB_READ_NONE,           // written only
+    MIB_READ_GET,            // GET, with its value kind
+    MIB_READ_GETNEXT_START,  // where a GETNEXT walk over the table's rows starts
+    MIB_READ_GETNEXT_WALK,   // its rows' octet strings, read by a GETNEXT walk
 };
 
 // How the program writes an object.
@@ -214,10 +214,10 @@ using MibAttach = FunctionStatus (*)(BindingList& list, const std::string& baseO
 
 // One object of the catalogue.
 struct MibObject {
-    const char* name;      // the accessor's name, or the object's own name without one
-    bool hasAccessor;      // a function of that name exists
-    const char* suffix;    // behind the base OID; a column or a scalar ending in ".0"
-    bool standardOid;      // the suffix is a whole MIB-II OID: read it with an empty base
+    const char* name;    // the accessor's name, or the object's own name without one
+    bool hasAccessor;    // a function of that name exists
+    const char* suffix;  // behind the base OID; a column or a scalar ending in ".0"
+    bool standardOid;    // the suffix is a whole MIB-II OID: read it with an empty base
     MibIndexForm index;
     MibRead read;
     std::optional<ValueKind> kind;  // for MIB_READ_GET
@@ -471,7 +471,7 @@ std::string qvx_MibObjectSuffix(const MibObject& object, const MibIndex& index);
 #define QVX_MIB_INDEX_PARAMS_MAC_PORT_SEQ \
     const MacAddress &mac, int port, std::uint32_t sequenceNumber,
 
-#define QVX_MIB_DECLARE_ACCESSOR(name, form, kind)                      \
+#define QVX_MIB_DECLARE_ACCESSOR(name, form, kind)                     \
     FunctionStatus name(BindingList& list, const std::string& baseOid, \
                         QVX_MIB_INDEX_PARAMS_##form QvxKindDestination<kind>* destination);
 #define QVX_MIB_DECLARE_DIRECT(name, form, kind)

@@ -36,8 +36,9 @@ FunctionStatus Enumerate(std::span<const EnumText> table, std::int32_t value, st
 // programs that expect these words.
 constexpr const char* WEEKDAYS[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                     "Thursday", "Friday", "Saturday"};
-constexpr const char* MONTHS[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* MONTHS[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
 
 const char* NameOf(std::span<const char* const> names, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < names.size()
@@ -59,13 +60,18 @@ std::string DateText(int weekday, int year, int month, int day, int hour, int mi
 }
 
 constexpr EnumText PORT_TYPES[] = {
-    {1, "off"},    {2, "inASI"},  {3, "inSMPTE310M"}, {4, "outLoopThrough"},
-    {5, "inDVBT"}, {6, "inDVBS"}, {7, "inSPI"},       {8, "inIP"},
-    {9, "inJ83A"}, {10, "inJ83B"}, {11, "inJ83C"},    {12, "inATSC"},
+    {1, "off"},    {2, "inASI"},   {3, "inSMPTE310M"}, {4, "outLoopThrough"},
+    {5, "inDVBT"}, {6, "inDVBS"},  {7, "inSPI"},       {8, "inIP"},
+    {9, "inJ83A"}, {10, "inJ83B"}, {11, "inJ83C"},     {12, "inATSC"},
 };
 constexpr EnumText CAPTURE_BUFFER_STATES[] = {
-    {1, "off"},       {2, "waitingData"}, {3, "waitingPretrigger"}, {4, "waitingTrigger"},
-    {5, "capturing"}, {6, "storing"},     {7, "ready"},
+    {1, "off"},
+    {2, "waitingData"},
+    {3, "waitingPretrigger"},
+    {4, "waitingTrigger"},
+    {5, "capturing"},
+    {6, "storing"},
+    {7, "ready"},
 };
 constexpr EnumText LOG_CLASSES[] = {{1, "Alarm"}, {2, "Warning"}, {3, "Info"}, {4, "System"}};
 constexpr EnumText LOG_STATES[] = {{1, "New"}, {2, "Continued"}, {3, "Disappeared"}, {4, "System"}};
@@ -86,12 +92,10 @@ constexpr EnumText DVBT_FFT_MODES[] = {{0, "2k"}, {1, "4k"}, {2, "8k"}};
 constexpr EnumText DVBT_CONSTELLATIONS[] = {{0, "QPSK"}, {1, "16QAM"}, {2, "64QAM"}};
 constexpr EnumText DVBT_GUARD_INTERVALS[] = {{0, "1/32"}, {1, "1/16"}, {2, "1/8"}, {3, "1/4"}};
 constexpr EnumText DVBT_HIERARCHIES[] = {{0, "None"}, {1, "1"}, {2, "2"}, {3, "4"}};
-constexpr EnumText DVBT_CODE_RATES[] = {
-    {0, "1/2"}, {1, "2/3"}, {2, "3/4"}, {3, "5/6"}, {4, "7/8"}};
-constexpr EnumText DVBS_CONSTELLATIONS[] = {
-    {0, "QPSK"}, {1, "8PSK"}, {2, "16APSK"}, {3, "32APSK"}};
+constexpr EnumText DVBT_CODE_RATES[] = {{0, "1/2"}, {1, "2/3"}, {2, "3/4"}, {3, "5/6"}, {4, "7/8"}};
+constexpr EnumText DVBS_CONSTELLATIONS[] = {{0, "QPSK"}, {1, "8PSK"}, {2, "16APSK"}, {3, "32APSK"}};
 constexpr EnumText DVBS_CODE_RATES[] = {
-    {0, "1/2"}, {1, "1/3"}, {2, "1/4"}, {3, "2/3"},  {4, "2/5"},  {5, "3/4"},
+    {0, "1/2"}, {1, "1/3"}, {2, "1/4"}, {3, "2/3"}, {4, "2/5"},  {5, "3/4"},
     {6, "3/5"}, {7, "4/5"}, {8, "5/6"}, {9, "7/8"}, {10, "8/9"}, {11, "9/10"},
 };
 constexpr EnumText DVBS_PILOTS[] = {{0, "Off"}, {1, "On"}};

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "TempFolder.h"
+#include "GermanLocale.h"
 #include "qvx.h"
 
 namespace {
@@ -189,25 +187,19 @@ TEST(Decoders, PortStateBits) {
 // An operator whose computer writes numbers with a decimal comma still gets
 // the instrument's numbers right.
 TEST(Decoders, NumberTextsReadTheSameInAnyLocale) {
-    TempFolder locales;
-    const ProgramOutput made = RunProgramCapturing(
-        "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", locales / "de_DE.UTF-8"},
-        {"PATH=/usr/bin:/bin"});
-    ASSERT_EQ(made.status, 0) << made.err;
-    setenv("LOCPATH", locales.path().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    // The locale is in force: the C library itself now reads a comma.
-    EXPECT_DOUBLE_EQ(std::atof("1,5"), 1.5);
-
     double number = 0;
-    EXPECT_EQ(qvx_OctstringToFP(Text("474.25"), number), OK);
     MeasureFloat measured{};
-    EXPECT_EQ(qvx_OctstringToMF(Text("-45.2 dBm"), measured), OK);
     MeasureFloat marked{};
-    EXPECT_EQ(qvx_OctstringToMF(Text("1.9999E-7"), marked), OK);
+    {
+        GermanLocale german;
+        ASSERT_TRUE(german.Active()) << german.Failure();
+        // The locale is in force: the C library itself now reads a comma.
+        EXPECT_DOUBLE_EQ(std::atof("1,5"), 1.5);
 
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
+        EXPECT_EQ(qvx_OctstringToFP(Text("474.25"), number), OK);
+        EXPECT_EQ(qvx_OctstringToMF(Text("-45.2 dBm"), measured), OK);
+        EXPECT_EQ(qvx_OctstringToMF(Text("1.9999E-7"), marked), OK);
+    }
     EXPECT_DOUBLE_EQ(number, 474.25);
     EXPECT_DOUBLE_EQ(measured.value, -45.2);
     EXPECT_DOUBLE_EQ(marked.value, 1.0E-7);
