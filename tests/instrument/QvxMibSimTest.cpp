@@ -329,6 +329,17 @@ class MibAgainstSim : public ::testing::Test {
         return qvx_GetAllBindings(session_, std::move(list));
     }
 
+    // Reads one object and checks the status and, on success, the value.
+    void ExpectRead(const MibObject& object, const std::string& family, FunctionStatus status,
+                    const std::string& expected) {
+        MibTestSlots slots;
+        const FunctionStatus read = Read(object, family, slots);
+        EXPECT_EQ(read, status) << object.name << " under " << family;
+        if (read == OK) {
+            EXPECT_EQ(slots.Text(*object.kind), expected) << object.name << " under " << family;
+        }
+    }
+
     std::unique_ptr<QvxSim> sim_;
     SnmpSession session_ = 0;
 };
@@ -353,13 +364,7 @@ TEST_F(MibAgainstSim, EveryServedObjectReadsThroughItsAccessorUnderBothBases) {
             if (object.read != MIB_READ_GET || found == served.end()) {
                 continue;
             }
-            MibTestSlots slots;
-            const FunctionStatus status = Read(object, family, slots);
-            EXPECT_EQ(status, found->second.status) << object.name << " under " << family;
-            if (status == OK) {
-                EXPECT_EQ(slots.Text(*object.kind), found->second.expected)
-                    << object.name << " under " << family;
-            }
+            ExpectRead(object, family, found->second.status, found->second.expected);
             ++read;
         }
     }
@@ -448,13 +453,7 @@ TEST_F(MibAgainstSim, EveryWritableObjectIsWrittenAndReadBack) {
             if (object.read != MIB_READ_GET) {
                 continue;
             }
-            MibTestSlots slots;
-            const FunctionStatus status = Read(object, family, slots);
-            EXPECT_EQ(status, write->second.status) << object.name << " under " << family;
-            if (status == OK) {
-                EXPECT_EQ(slots.Text(*object.kind), write->second.expected)
-                    << object.name << " under " << family;
-            }
+            ExpectRead(object, family, write->second.status, write->second.expected);
         }
     }
 }
