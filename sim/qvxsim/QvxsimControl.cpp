@@ -123,7 +123,13 @@ json RunControlCommand(SimScenario& scenario, const json& command) {
                 return Refused("no object " + SimOidText(at));
             }
             json reply = Ok();
-            reply["object"] = ObjectToJson(at, *object);
+            reply["object"] = ObjectToJson(mib, at, *object);
+            return reply;
+        }
+        if (name == "list-objects") {
+            const SimOid under = command.contains("oid") ? ParseOidField(command) : SimOid{1, 3};
+            json reply = Ok();
+            reply["objects"] = ObjectsToJson(mib, under);
             return reply;
         }
         if (name == "remove-object") {

@@ -50,7 +50,13 @@ SimScenario LoadScenarioFile(const std::string& path);
 SimOid ParseObject(const nlohmann::json& entry, SimObject& object);
 SimOid ParseFault(const nlohmann::json& entry, SimFault& fault);
 SimOid ParseOidField(const nlohmann::json& entry);
+// Pairs of hex digits, blanks and colons between them allowed.
+std::string ParseHexOctets(const std::string& text, const std::string& where);
 
-nlohmann::json ObjectToJson(const SimOid& oid, const SimObject& object);
+// An object as the control commands show it, with the value a read answers
+// and, for a writable one, what a SET may write.
+nlohmann::json ObjectToJson(const SimMib& mib, const SimOid& oid, const SimObject& object);
+// Every object at or below under, in OID order.
+nlohmann::json ObjectsToJson(const SimMib& mib, const SimOid& under);
 nlohmann::json ValueToJson(const SimValue& value);
 nlohmann::json RequestLogToJson(const SimMib& mib);
