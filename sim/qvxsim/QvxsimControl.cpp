@@ -127,7 +127,16 @@ json RunControlCommand(SimScenario& scenario, const json& command) {
             return reply;
         }
         if (name == "list-objects") {
-            const SimOid under = command.contains("oid") ? ParseOidField(command) : SimOid{1, 3};
+            SimOid under;
+            if (command.contains("oid")) {
+                const auto prefix = command["oid"].is_string()
+                                        ? ParseSimOid(command["oid"].get<std::string>())
+                                        : std::nullopt;
+                if (!prefix) {
+                    return Refused("\"oid\" must be an OID text");
+                }
+                under = *prefix;
+            }
             json reply = Ok();
             reply["objects"] = ObjectsToJson(mib, under);
             return reply;
