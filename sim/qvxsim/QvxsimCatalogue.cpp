@@ -120,10 +120,12 @@ constexpr SimColumn ANALYZER[] = {
 };
 
 // The type and the monitoring configuration name are set up by the builder,
-// which knows the port's capability and the configurations.
+// which knows the port's capability and the configurations. Every port type
+// the instrument names may be written to any port: the IP edition switches
+// ports to IP and ASI whatever they report to offer.
 constexpr SimColumn PORT[] = {
     {"capability", 2, Capability, {}},
-    {"type", 3, PortType, {.number = 1}, {.check = SimCheck::PortType}},
+    {"type", 3, PortType, {.number = 1}, Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14})},
     Gauge("monitoringConfigIndex", 4, 0),
     Str("inputName", 5, "Input #", TEXT),
     Str("folderName", 6, "Folder #"),

@@ -93,7 +93,6 @@ enum class SimCheck : std::uint8_t {
     Values,             // one of the values whose bit is set in values
     Address,            // 4 octets
     ConfigurationName,  // the name of one of the monitoring configurations
-    PortType,           // off, or a type that the port's capability offers
     Bandwidth,          // low to high MHz; 6 to high on a port with the W61 option
     Preselector,        // 1 or 2 on a port with the option; nothing without it
 };

@@ -418,8 +418,7 @@ void Builder::CheckKeys(const json& object, const std::string& where,
 
 std::shared_ptr<const SimSetRule> Builder::RuleFor(const SimColumn& column, const PortFacts& port) {
     const SimWrite& write = column.write;
-    const bool perPort = write.check == SimCheck::PortType || write.check == SimCheck::Bandwidth ||
-                         write.check == SimCheck::Preselector;
+    const bool perPort = write.check == SimCheck::Bandwidth || write.check == SimCheck::Preselector;
     if (!perPort) {
         const auto cached = rules_.find(&column);
         if (cached != rules_.end()) {
@@ -451,19 +450,6 @@ std::shared_ptr<const SimSetRule> Builder::RuleFor(const SimColumn& column, cons
             break;
         case SimCheck::ConfigurationName:
             rule->nameColumn = Below(base_, SIM_CONFIGURATION_NAME);
-            break;
-        case SimCheck::PortType:
-            // Off, or a type the port offers; a port with ASI can also loop
-            // its input through.
-            rule->allowed = 1U << 1;
-            for (const SimInputType& type : SimInputTypes()) {
-                if ((port.capability & type.bit) != 0) {
-                    rule->allowed |= 1U << type.portType;
-                }
-            }
-            if ((port.capability & SIM_CAP_ASI) != 0) {
-                rule->allowed |= 1U << 4;
-            }
             break;
         case SimCheck::Preselector:
             rule->allowed = (1U << 1) | (1U << 2);

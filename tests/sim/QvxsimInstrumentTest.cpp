@@ -171,7 +171,8 @@ TEST(QvxsimInstrument, ADescriptionOfAFewLinesGivesItsRows) {
         "monitoringConfigurations": [{"name": "AB", "limits": {"8411": "-61.5"}}],
         "analyzers": [
             {"mac": "00:0A:00:00:00:02",
-             "ports": [{"capability": ["DVBT"], "w61": true}, {"capability": ["DVBS", "DVBT2"]}]},
+             "ports": [{"capability": ["DVBT"], "w61": true}, {"capability": ["DVBS", "DVBT2"]},
+                       {"capability": ["DVBT"]}]},
             {"mac": "00:09:FF:FF:FF:FF",
              "ports": [{"capability": ["IP"],
                         "log": {"first": 3999999999, "entries": [{"event": 407}, {}]}}],
@@ -193,6 +194,7 @@ TEST(QvxsimInstrument, ADescriptionOfAFewLinesGivesItsRows) {
         {QVX + ".3.1.2.5.1.3" + mac2 + ".1", "INTEGER: 8"},
         {QVX + ".3.1.2.5.1.4" + mac1 + ".1", "Gauge32: 1"},
         {QVX + ".3.1.5.5.1.10" + mac1 + ".1", "INTEGER: 1"},
+        {QVX + ".3.1.5.5.1.10" + mac1 + ".3", "INTEGER: 2"},  // without the option: off
         {QVX + ".3.2.1.1.1.37" + mac1 + ".1", "INTEGER: 0"},
         {QVX + ".3.1.5.10.1.7" + mac1 + ".2", "INTEGER: 1"},
         {QVX + ".3.2.1.6.1.16" + mac1 + ".2", "INTEGER: 1"},
@@ -320,11 +322,12 @@ TEST(QvxsimInstrument, WritableObjectsCheckTypeAndRange) {
         {at(".3.1.5.25.1.8", 3), "i", "256", "(badValue)"},
         {at(".3.1.5.25.1.10", 3), "i", "2", "INTEGER: 2"},
         {at(".3.1.5.25.1.6", 3), "u", "4", "(badValue)"},
-        // Only the types the port offers, off, and loop-through with ASI.
+        // Every port type the instrument names, and no other.
         {at(".3.1.2.5.1.3", 3), "i", "9", "INTEGER: 9"},
-        {at(".3.1.2.5.1.3", 3), "i", "1", "INTEGER: 1"},
-        {at(".3.1.2.5.1.3", 1), "i", "6", "(badValue)"},
-        {at(".3.1.2.5.1.3", 1), "i", "4", "(badValue)"},
+        {at(".3.1.2.5.1.3", 1), "i", "14", "INTEGER: 14"},
+        {at(".3.1.2.5.1.3", 1), "i", "13", "(badValue)"},
+        {at(".3.1.2.5.1.3", 1), "i", "15", "(badValue)"},
+        {at(".3.1.2.5.1.3", 1), "i", "0", "(badValue)"},
         {at(".3.1.2.5.1.3", 1), "s", "5", "(badValue)"},
         {at(".3.1.2.5.1.25", 2), "s", "Strict", "STRING: \"Strict\""},
         {at(".3.1.2.5.1.25", 2), "s", "strict", "(badValue)"},
