@@ -259,7 +259,9 @@ json RuleToJson(const SimSetRule& rule) {
     if (rule.numberText) {
         result["numberText"] = true;
     }
-    result["length"] = json::array({rule.minLength, rule.maxLength});
+    if (std::find(rule.types.begin(), rule.types.end(), SIM_OCTET_STRING) != rule.types.end()) {
+        result["length"] = json::array({rule.minLength, rule.maxLength});
+    }
     if (!rule.nameColumn.empty()) {
         result["namesIn"] = SimOidText(rule.nameColumn);
     }
