@@ -19,14 +19,16 @@ namespace {
 }
 
 void CheckKeys(const json& entry, std::initializer_list<const char*> allowed,
-               const std::string& where) {
+               const std::string& where, std::initializer_list<const char*> alsoAllowed = {}) {
     if (!entry.is_object()) {
         Refuse(where + ": expected a JSON object");
     }
     for (const auto& item : entry.items()) {
         bool known = false;
-        for (const char* key : allowed) {
-            known = known || item.key() == key;
+        for (const auto& keys : {allowed, alsoAllowed}) {
+            for (const char* key : keys) {
+                known = known || item.key() == key;
+            }
         }
         if (!known) {
             Refuse(where + ": unknown key \"" + item.key() + "\"");
@@ -391,10 +393,7 @@ SimOid ParseFault(const json& entry, SimFault& fault) {
 }
 
 SimScenario ParseScenario(const json& document) {
-    CheckKeys(document,
-              {"communities", "objects", "faults", "family", "system", "site", "analyzers",
-               "monitoringConfigurations"},
-              "scenario");
+    CheckKeys(document, {"communities", "objects", "faults"}, "scenario", SIM_DESCRIPTION_KEYS);
     SimScenario scenario;
     BuildInstrument(document, scenario.mib);
     if (document.contains("communities")) {
