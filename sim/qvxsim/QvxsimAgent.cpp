@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +23,6 @@ extern "C" netsnmp_session* main_session;
 namespace {
 
 SimScenario* served = nullptr;
-const auto started = std::chrono::steady_clock::now();
 
 bool running = false;
 int wakePipe[2] = {-1, -1};
@@ -130,7 +128,7 @@ int ReceiveRequest(int operation, netsnmp_session* session, int requestId, netsn
          pdu->command == SNMP_MSG_SET)) {
         replyChange = ReplyChange{};
         SimRequestRecord record;
-        record.time = SimSeconds();
+        record.time = SimClockSeconds();
         record.type = pdu->command == SNMP_MSG_GET       ? SimRequestType::Get
                       : pdu->command == SNMP_MSG_GETNEXT ? SimRequestType::GetNext
                                                          : SimRequestType::Set;
@@ -184,7 +182,7 @@ void Answer(netsnmp_agent_request_info* info, netsnmp_request_info* request, con
         netsnmp_set_request_error(info, request, SNMP_NOSUCHINSTANCE);
         return;
     }
-    SimValue value = object->value;
+    SimValue value = served->mib.ValueOf(at, *object);
     if (fault != nullptr && fault->kind == SimFaultKind::WrongLength) {
         value.octets.resize(fault->length, '\0');
     }
@@ -351,10 +349,6 @@ bool MakePersistentFolder() {
 }
 
 }  // namespace
-
-double SimSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
 
 bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error,
                    bool& addressTaken) {

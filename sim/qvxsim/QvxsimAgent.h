@@ -24,6 +24,3 @@ void StopSimAgent();
 
 // Shuts the library down; after RunSimAgent has returned.
 void EndSimAgent();
-
-// Seconds since the agent started, the time of the request log.
-double SimSeconds();

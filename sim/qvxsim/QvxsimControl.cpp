@@ -123,7 +123,22 @@ json RunControlCommand(SimScenario& scenario, const json& command) {
                 return Refused("no object " + SimOidText(at));
             }
             json reply = Ok();
-            reply["object"] = ObjectToJson(at, *object);
+            reply["object"] = ObjectToJson(mib, at, *object);
+            return reply;
+        }
+        if (name == "list-objects") {
+            SimOid under;
+            if (command.contains("oid")) {
+                const auto prefix = command["oid"].is_string()
+                                        ? ParseSimOid(command["oid"].get<std::string>())
+                                        : std::nullopt;
+                if (!prefix) {
+                    return Refused("\"oid\" must be an OID text");
+                }
+                under = *prefix;
+            }
+            json reply = Ok();
+            reply["objects"] = ObjectsToJson(mib, under);
             return reply;
         }
         if (name == "remove-object") {

@@ -7,13 +7,19 @@
 //   {"command": "ping"}
 //   {"command": "set-object", "object": {oid, type, value|hex, access}}
 //   {"command": "get-object", "oid": ".1.3..."}        -> "object": {...}
+//   {"command": "list-objects", "oid": ".1.3..."}      -> "objects": [{...}, ...]
 //   {"command": "remove-object", "oid": ".1.3..."}
 //   {"command": "set-fault", "fault": {oid, fault, ...}}
 //   {"command": "clear-faults"}  or with "oid": only that OID's fault
 //   {"command": "log"}         -> "requests": [{"time", "pdu", "community", "oids", "values"}]
 //   {"command": "clear-log"}
 //
-// Objects and faults take the scenario file's form (QvxsimScenario.h). The
+// Objects and faults take the scenario file's form (QvxsimScenario.h); an
+// object read back shows the value a GET answers now, and a writable one
+// what a SET may write: "set": {"types", "range" (with "lowOpen" when its
+// low end is refused), "values", "length", "numberText", "namesIn" (the
+// column whose values it must be one of), "refuseAll"}. list-objects gives
+// every object at or below the OID (all without one), in OID order. The
 // log lists every request the agent handled, oldest first, with its time in
 // seconds since the simulator started, its PDU ("get", "getnext", "set"),
 // its OIDs and, for a SET, the values to be written.

@@ -1,6 +1,13 @@
 #include "QvxsimMib.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
 namespace {
+
+const auto clockStart = std::chrono::steady_clock::now();
 
 bool IsNumberType(std::uint8_t type) {
     switch (type) {
@@ -16,7 +23,96 @@ bool IsNumberType(std::uint8_t type) {
     }
 }
 
+bool IsOctetsType(std::uint8_t type) {
+    return type == SIM_OCTET_STRING || type == SIM_OPAQUE || type == SIM_IP_ADDRESS;
+}
+
+// The SNMP type's own bounds, before any rule of the object.
+bool FitsType(const SimValue& value) {
+    switch (value.type) {
+        case SIM_INTEGER:
+            return value.number >= INT32_MIN && value.number <= INT32_MAX;
+        case SIM_COUNTER64:
+            return true;
+        case SIM_IP_ADDRESS:
+            return value.octets.size() == 4;
+        default:
+            return !IsNumberType(value.type) || (value.number >= 0 && value.number <= UINT32_MAX);
+    }
+}
+
+bool InRange(const SimSetRule& rule, double number) {
+    if (rule.hasRange &&
+        (number > rule.high || number < rule.low || (rule.lowOpen && number == rule.low))) {
+        return false;
+    }
+    if (rule.allowed != 0) {
+        const double whole = std::floor(number);
+        return whole == number && number >= 0 && number < 32 &&
+               (rule.allowed & (1U << static_cast<unsigned>(number))) != 0;
+    }
+    return true;
+}
+
+int CheckRule(const SimMib& mib, const SimObject& object, const SimSetRule& rule,
+              const SimValue& value) {
+    const bool typeAccepted = rule.types.empty() ? value.type == object.value.type
+                                                 : std::find(rule.types.begin(), rule.types.end(),
+                                                             value.type) != rule.types.end();
+    if (!typeAccepted || rule.refuseAll || !FitsType(value)) {
+        return SIM_BAD_VALUE;
+    }
+    if (IsNumberType(value.type)) {
+        const bool storedUnsigned =
+            IsNumberType(object.value.type) && object.value.type != SIM_INTEGER;
+        if (storedUnsigned && value.number < 0) {
+            return SIM_BAD_VALUE;
+        }
+        return InRange(rule, static_cast<double>(value.number)) ? SIM_NO_ERROR : SIM_BAD_VALUE;
+    }
+    if (!IsOctetsType(value.type)) {
+        return SIM_NO_ERROR;
+    }
+    if (value.octets.size() < rule.minLength || value.octets.size() > rule.maxLength) {
+        return SIM_BAD_VALUE;
+    }
+    if (rule.numberText) {
+        const std::optional<double> number = ParseNumberText(value.octets);
+        if (!number || !InRange(rule, *number)) {
+            return SIM_BAD_VALUE;
+        }
+    }
+    if (!rule.nameColumn.empty()) {
+        const std::size_t depth = rule.nameColumn.size();
+        for (const auto* next = mib.Next(rule.nameColumn, false);
+             next != nullptr && next->first.size() > depth &&
+             std::equal(rule.nameColumn.begin(), rule.nameColumn.end(), next->first.begin());
+             next = mib.Next(next->first, false)) {
+            if (next->first.size() == depth + 1 &&
+                mib.ValueOf(next->first, next->second).octets == value.octets) {
+                return SIM_NO_ERROR;
+            }
+        }
+        return SIM_BAD_VALUE;
+    }
+    return SIM_NO_ERROR;
+}
+
 }  // namespace
+
+double SimClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
+}
+
+std::optional<double> ParseNumberText(const std::string& text) {
+    double number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
 
 bool SimFault::AppliesTo(SimRequestType type) const {
     switch (type) {
@@ -40,6 +136,10 @@ const std::pair<const SimOid, SimObject>* SimMib::Next(const SimOid& oid, bool i
     return next == objects_.end() ? nullptr : &*next;
 }
 
+SimValue SimMib::ValueOf(const SimOid& oid, const SimObject& object) const {
+    return object.compute ? object.compute(*this, oid) : object.value;
+}
+
 int SimMib::CheckSet(const SimOid& oid, const SimValue& value) const {
     const SimObject* object = Find(oid);
     if (object == nullptr) {
@@ -47,6 +147,9 @@ int SimMib::CheckSet(const SimOid& oid, const SimValue& value) const {
     }
     if (object->access != SimAccess::ReadWrite) {
         return SIM_READ_ONLY;
+    }
+    if (object->rule != nullptr) {
+        return CheckRule(*this, *object, *object->rule, value);
     }
     if (value.type != object->value.type) {
         return SIM_BAD_VALUE;
@@ -66,8 +169,16 @@ int SimMib::CheckSet(const SimOid& oid, const SimValue& value) const {
 
 void SimMib::ApplySet(const SimOid& oid, const SimValue& value) {
     const auto found = objects_.find(oid);
-    if (found != objects_.end()) {
-        found->second.value = value;
+    if (found == objects_.end()) {
+        return;
+    }
+    SimValue& stored = found->second.value;
+    if (value.type == stored.type || !IsNumberType(value.type)) {
+        stored = value;
+    } else if (IsNumberType(stored.type)) {
+        stored.number = value.number;
+    } else {
+        stored.octets = std::to_string(value.number);
     }
 }
 

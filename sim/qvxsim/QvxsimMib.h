@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +49,44 @@ struct SimValue {
 
 enum class SimAccess { ReadOnly, ReadWrite };
 
+class SimMib;
+
+// What a SET of a writable object may write, as the instrument checks it: a
+// value it refuses gets badValue, as SNMPv1 has no finer status.
+struct SimSetRule {
+    // Wire types accepted; a number written to an object stored as an octet
+    // string becomes its decimal text, to an unsigned object the same number.
+    std::vector<std::uint8_t> types;
+    // Readable, but every value is refused (a setting of an option the port
+    // lacks).
+    bool refuseAll = false;
+    // Numbers, and the number that a number text holds: low to high, low
+    // itself excluded when lowOpen.
+    bool hasRange = false;
+    double low = 0;
+    double high = 0;
+    bool lowOpen = false;
+    // When not 0: only the values v from 0 to 31 whose bit (1 << v) is set.
+    std::uint32_t allowed = 0;
+    // An octet string must be a decimal number (in the range when given).
+    bool numberText = false;
+    std::size_t minLength = 0;
+    std::size_t maxLength = 255;
+    // When not empty: an octet string must equal the value of an object
+    // directly below this column (the name of a monitoring configuration).
+    SimOid nameColumn;
+};
+
+// A value worked out when it is read instead of the stored one (an up-time,
+// a number that follows another object).
+using SimCompute = std::function<SimValue(const SimMib& mib, const SimOid& oid)>;
+
 struct SimObject {
     SimValue value;
     SimAccess access = SimAccess::ReadOnly;
+    // Without a rule a writable object takes any value of its own type.
+    std::shared_ptr<const SimSetRule> rule{};
+    SimCompute compute{};
 };
 
 enum class SimRequestType { Get, GetNext, Set };
@@ -93,11 +130,14 @@ class SimMib {
     // inclusive), or none past the end.
     const std::pair<const SimOid, SimObject>* Next(const SimOid& oid, bool inclusive) const;
     std::size_t ObjectCount() const { return objects_.size(); }
+    const std::map<SimOid, SimObject>& Objects() const { return objects_; }
+    // The value that a read of the object answers.
+    SimValue ValueOf(const SimOid& oid, const SimObject& object) const;
 
     // The SNMPv1 error status a SET of value at oid gets, SIM_NO_ERROR when
     // it may be written.
     int CheckSet(const SimOid& oid, const SimValue& value) const;
-    // Writes a value that CheckSet allowed.
+    // Writes a value that CheckSet allowed, in the object's own type.
     void ApplySet(const SimOid& oid, const SimValue& value);
 
     void SetFault(const SimOid& oid, const SimFault& fault) { faults_[oid] = fault; }
@@ -122,3 +162,10 @@ class SimMib {
 // refuses empty parts and sub-identifiers above 4294967295.
 std::optional<SimOid> ParseSimOid(const std::string& text);
 std::string SimOidText(const SimOid& oid);
+
+// Reads a whole text as a decimal number ("474.000000", "-3", "1.5E-7");
+// none for anything else, including blanks, "nan" and "inf".
+std::optional<double> ParseNumberText(const std::string& text);
+
+// Seconds since the simulator started, on a monotonic clock.
+double SimClockSeconds();

@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <sstream>
+
+#include "QvxsimInstrument.h"
 
 using nlohmann::json;
 
@@ -15,14 +19,16 @@ namespace {
 }
 
 void CheckKeys(const json& entry, std::initializer_list<const char*> allowed,
-               const std::string& where) {
+               const std::string& where, std::initializer_list<const char*> alsoAllowed = {}) {
     if (!entry.is_object()) {
         Refuse(where + ": expected a JSON object");
     }
     for (const auto& item : entry.items()) {
         bool known = false;
-        for (const char* key : allowed) {
-            known = known || item.key() == key;
+        for (const auto& keys : {allowed, alsoAllowed}) {
+            for (const char* key : keys) {
+                known = known || item.key() == key;
+            }
         }
         if (!known) {
             Refuse(where + ": unknown key \"" + item.key() + "\"");
@@ -70,35 +76,6 @@ std::string TypeText(std::uint8_t type) {
     return std::to_string(type);
 }
 
-std::string ParseHex(const std::string& text, const std::string& where) {
-    std::string octets;
-    int high = -1;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else if ((c == ' ' || c == ':') && high < 0) {
-            continue;
-        } else {
-            Refuse(where + ": \"hex\" holds something other than pairs of hex digits");
-        }
-        if (high < 0) {
-            high = digit;
-        } else {
-            octets += static_cast<char>(high * 16 + digit);
-            high = -1;
-        }
-    }
-    if (high >= 0) {
-        Refuse(where + ": \"hex\" ends in half an octet");
-    }
-    return octets;
-}
-
 std::string HexText(const std::string& octets) {
     static const char DIGITS[] = "0123456789ABCDEF";
     std::string text;
@@ -135,7 +112,7 @@ SimValue ParseValue(const json& entry, std::uint8_t type, bool mayBeEmpty,
         if (!isOctets || text != entry.end() || !hex->is_string()) {
             Refuse(where + ": \"hex\" is for one octet-string value, given as a text");
         }
-        value.octets = ParseHex(hex->get<std::string>(), where);
+        value.octets = ParseHexOctets(hex->get<std::string>(), where);
         return value;
     }
     if (text == entry.end()) {
@@ -256,7 +233,73 @@ const char* RequestTypeText(SimRequestType type) {
     return "?";
 }
 
+json RuleToJson(const SimSetRule& rule) {
+    json result;
+    json types = json::array();
+    for (const std::uint8_t type : rule.types) {
+        types.push_back(TypeText(type));
+    }
+    result["types"] = types;
+    if (rule.refuseAll) {
+        result["refuseAll"] = true;
+    }
+    if (rule.hasRange) {
+        result["range"] = json::array({rule.low, rule.high});
+        if (rule.lowOpen) {
+            result["lowOpen"] = true;
+        }
+    }
+    if (rule.allowed != 0) {
+        json values = json::array();
+        for (int v = 0; v < 32; ++v) {
+            if ((rule.allowed & (1U << v)) != 0) {
+                values.push_back(v);
+            }
+        }
+        result["values"] = values;
+    }
+    if (rule.numberText) {
+        result["numberText"] = true;
+    }
+    if (std::find(rule.types.begin(), rule.types.end(), SIM_OCTET_STRING) != rule.types.end()) {
+        result["length"] = json::array({rule.minLength, rule.maxLength});
+    }
+    if (!rule.nameColumn.empty()) {
+        result["namesIn"] = SimOidText(rule.nameColumn);
+    }
+    return result;
+}
+
 }  // namespace
+
+std::string ParseHexOctets(const std::string& text, const std::string& where) {
+    std::string octets;
+    int high = -1;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if ((c == ' ' || c == ':') && high < 0) {
+            continue;
+        } else {
+            Refuse(where + ": \"hex\" holds something other than pairs of hex digits");
+        }
+        if (high < 0) {
+            high = digit;
+        } else {
+            octets += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    if (high >= 0) {
+        Refuse(where + ": \"hex\" ends in half an octet");
+    }
+    return octets;
+}
 
 SimOid ParseOidField(const json& entry) {
     const std::string where = Where(entry, "entry");
@@ -350,8 +393,9 @@ SimOid ParseFault(const json& entry, SimFault& fault) {
 }
 
 SimScenario ParseScenario(const json& document) {
-    CheckKeys(document, {"communities", "objects", "faults"}, "scenario");
+    CheckKeys(document, {"communities", "objects", "faults"}, "scenario", SIM_DESCRIPTION_KEYS);
     SimScenario scenario;
+    BuildInstrument(document, scenario.mib);
     if (document.contains("communities")) {
         const json& communities = document["communities"];
         CheckKeys(communities, {"read", "write"}, "communities");
@@ -375,10 +419,12 @@ SimScenario ParseScenario(const json& document) {
         }
     }
     if (document.contains("objects")) {
+        // An object listed replaces the instrument's own at its OID.
+        std::set<SimOid> listed;
         for (const json& entry : document["objects"]) {
             SimObject object;
             const SimOid oid = ParseObject(entry, object);
-            if (scenario.mib.Find(oid) != nullptr) {
+            if (!listed.insert(oid).second) {
                 Refuse(Where(entry, "object") + ": listed twice");
             }
             scenario.mib.SetObject(oid, object);
@@ -442,11 +488,25 @@ json ValueToJson(const SimValue& value) {
     return result;
 }
 
-json ObjectToJson(const SimOid& oid, const SimObject& object) {
-    json result = ValueToJson(object.value);
+json ObjectToJson(const SimMib& mib, const SimOid& oid, const SimObject& object) {
+    json result = ValueToJson(mib.ValueOf(oid, object));
     result["oid"] = SimOidText(oid);
     result["access"] = object.access == SimAccess::ReadWrite ? "read-write" : "read-only";
+    if (object.access == SimAccess::ReadWrite && object.rule != nullptr) {
+        result["set"] = RuleToJson(*object.rule);
+    }
     return result;
+}
+
+json ObjectsToJson(const SimMib& mib, const SimOid& under) {
+    json objects = json::array();
+    for (auto it = mib.Objects().lower_bound(under);
+         it != mib.Objects().end() && it->first.size() >= under.size() &&
+         std::equal(under.begin(), under.end(), it->first.begin());
+         ++it) {
+        objects.push_back(ObjectToJson(mib, it->first, it->second));
+    }
+    return objects;
 }
 
 json RequestLogToJson(const SimMib& mib) {

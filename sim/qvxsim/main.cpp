@@ -1,5 +1,5 @@
 // qvxsim: the simulated QVX instrument, an SNMPv1 agent that serves the
-// objects of a scenario file.
+// instrument a scenario file describes (QvxsimScenario.h).
 //
 //   qvxsim --listen ADDRESS[:PORT] [--control PATH] SCENARIO_FILE
 //

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "NetSnmpTools.h"
 #include "ProgramRun.h"
 #include "QvxSim.h"
 #include "TempFolder.h"
@@ -43,37 +43,6 @@ std::string TypesScenario() {
     objects.push_back(Object(".1.3.6.1.4.1.100.1.0", "INTEGER", 1));
     return json{{"communities", {{"read", "looker"}, {"write", "changer"}}}, {"objects", objects}}
         .dump();
-}
-
-// Net-SNMP's tools with no MIB files and a private folder for what they
-// keep, so that nothing outside the test is read or written.
-class NetSnmpTools {
-  public:
-    NetSnmpTools() {
-        std::filesystem::create_directories(folder_ / "persist/cert_indexes");
-        environment_ = {"MIBS=", "SNMP_PERSISTENT_DIR=" + (folder_ / "persist"),
-                        "HOME=" + folder_.path(), "PATH=/usr/bin:/bin"};
-    }
-
-    ProgramOutput Run(const std::string& tool, std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-v1", "-On", "-t", "1", "-r", "0"});
-        return RunProgramCapturing("/usr/bin/" + tool, args, environment_);
-    }
-
-  private:
-    TempFolder folder_;
-    std::vector<std::string> environment_;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
 }
 
 TEST(Qvxsim, ToolsReadEveryTypeAndWalkInOrder) {
