@@ -12,7 +12,9 @@
 #include "MainRecord.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
+#include "QvxControl.h"
 #include "QvxLogEntryTexts.h"
+#include "RouterControl.h"
 #include "SessionEnd.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -87,8 +89,8 @@ void SetEditionPanelAttributes() {
 void InitialiseModules() {
     // Init_ProgressControl();
     // Init_ApeControl();
-    // Init_QvxControl(&Qvx);
-    // Init_RouterControl();
+    Init_QvxControl(&Qvx);
+    Init_RouterControl();
     // Init_IoControl();
     Init_GuiControl();
     // Init_MeasureControl();

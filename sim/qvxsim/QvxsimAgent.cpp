@@ -148,9 +148,10 @@ int ReceiveRequest(int operation, netsnmp_session* session, int requestId, netsn
     return handle_snmp_packet(operation, session, requestId, pdu, magic);
 }
 
-// Answers one GET or GETNEXT binding with the object at at, faults applied.
+// Answers one GET or GETNEXT binding with the object at at, faults applied;
+// asked is the OID the binding named.
 void Answer(netsnmp_agent_request_info* info, netsnmp_request_info* request, const SimOid& at,
-            const SimObject* object, SimRequestType type) {
+            const SimObject* object, SimRequestType type, const SimOid& asked) {
     const SimFault* fault = served->mib.FaultFor(at, type);
     if (fault != nullptr) {
         switch (fault->kind) {
@@ -190,6 +191,10 @@ void Answer(netsnmp_agent_request_info* info, netsnmp_request_info* request, con
     if (fault != nullptr && fault->kind == SimFaultKind::WrongOid) {
         name.push_back(0);
     }
+    if (fault != nullptr && fault->kind == SimFaultKind::NoAdvance &&
+        type == SimRequestType::GetNext) {
+        name = asked;
+    }
     if (type == SimRequestType::GetNext || name != at) {
         const std::vector<oid> libraryName = ToLibraryOid(name);
         snmp_set_var_objid(request->requestvb, libraryName.data(), libraryName.size());
@@ -213,7 +218,7 @@ int HandleRequests(netsnmp_mib_handler*, netsnmp_handler_registration*,
         case MODE_GET:
             for (netsnmp_request_info* r = requests; r != nullptr; r = r->next) {
                 const SimOid at = ToSimOid(r->requestvb->name, r->requestvb->name_length);
-                Answer(info, r, at, mib.Find(at), SimRequestType::Get);
+                Answer(info, r, at, mib.Find(at), SimRequestType::Get, at);
             }
             break;
         case MODE_GETNEXT:
@@ -223,7 +228,7 @@ int HandleRequests(netsnmp_mib_handler*, netsnmp_handler_registration*,
                 // Past the last object the binding stays as it is, so that the
                 // library answers noSuchName (v1's end of the MIB view).
                 if (next != nullptr) {
-                    Answer(info, r, next->first, &next->second, SimRequestType::GetNext);
+                    Answer(info, r, next->first, &next->second, SimRequestType::GetNext, from);
                 }
             }
             break;

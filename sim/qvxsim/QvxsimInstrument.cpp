@@ -25,6 +25,13 @@ constexpr std::uint64_t SEQUENCE_RANGE = 4000000000U;
 // The agent library handles OIDs of up to 128 sub-identifiers.
 constexpr std::size_t OID_LIMIT = 128;
 constexpr int DEFAULT_PORTS = 4;
+// The preset rows an analyzer with an IP input holds unless the scenario
+// says otherwise; one without takes none.
+constexpr std::uint64_t DEFAULT_PRESET_LIMIT = 100;
+// The row status that deletes an IP preset row.
+constexpr std::int64_t ROW_DESTROY = 6;
+constexpr std::uint32_t PRESET_NAME_COLUMN = 3;
+constexpr std::uint32_t PRESET_ROW_STATUS_COLUMN = 11;
 
 [[noreturn]] void Refuse(const std::string& what) {
     throw std::runtime_error(what);
@@ -371,14 +378,19 @@ class Builder {
     void AddSystemGroup(const json* system);
     void AddConfigurations(const json* configurations);
     void AddAnalyzer(const json& analyzer, int number);
-    void AddPort(const json& port, const SimOid& mac, int number, const std::string& where);
+    // Returns the port's capability bits.
+    std::uint16_t AddPort(const json& port, const SimOid& mac, int number,
+                          const std::string& where);
+    void AddPresets(const json* presets, const SimOid& mac, std::uint64_t limit,
+                    const std::string& where);
     void AddLog(const json& log, const SimOid& index, const std::string& where);
     // One row of table at entry + column + index: the values given in
     // values (a JSON object whose keys the caller has checked, or null),
     // else initials, else the column's default.
+    // Into the instrument, or into `into` when given.
     void AddRow(const SimTable& table, const SimOid& entry, const SimOid& index, const json* values,
                 int serial, const PortFacts& port, const std::string& where,
-                const Initials& initials = {});
+                const Initials& initials = {}, SimMib* into = nullptr);
     std::shared_ptr<const SimSetRule> RuleFor(const SimColumn& column, const PortFacts& port);
     void CheckKeys(const json& object, const std::string& where,
                    std::initializer_list<const SimTable*> tables,
@@ -464,7 +476,8 @@ std::shared_ptr<const SimSetRule> Builder::RuleFor(const SimColumn& column, cons
 
 void Builder::AddRow(const SimTable& table, const SimOid& entry, const SimOid& index,
                      const json* values, int serial, const PortFacts& port,
-                     const std::string& where, const Initials& initials) {
+                     const std::string& where, const Initials& initials, SimMib* into) {
+    SimMib& mib = into != nullptr ? *into : mib_;
     for (const SimColumn& column : table.columns) {
         const json* given = values != nullptr ? Find(*values, column.name) : nullptr;
         if (column.w61 && !port.w61) {
@@ -487,7 +500,7 @@ void Builder::AddRow(const SimTable& table, const SimOid& entry, const SimOid& i
         }
         SimOid oid = entry;
         oid.push_back(column.number);
-        mib_.SetObject(Join(oid, index), object);
+        mib.SetObject(Join(oid, index), object);
     }
 }
 
@@ -623,7 +636,8 @@ void Builder::AddLog(const json& log, const SimOid& index, const std::string& wh
     }
 }
 
-void Builder::AddPort(const json& port, const SimOid& mac, int number, const std::string& where) {
+std::uint16_t Builder::AddPort(const json& port, const SimOid& mac, int number,
+                               const std::string& where) {
     const SimTable& portTable = *FindSimTable("port");
     const SimTable& control = *FindSimTable("control");
     CheckKeys(port, where, {&portTable, &control},
@@ -717,12 +731,13 @@ void Builder::AddPort(const json& port, const SimOid& mac, int number, const std
     const json empty = json::object();
     const json* log = Find(port, "log");
     AddLog(log != nullptr ? *log : empty, index, where + " log");
+    return facts.capability;
 }
 
 void Builder::AddAnalyzer(const json& analyzer, int number) {
     const std::string where = "analyzer " + std::to_string(number);
     const SimTable& table = *FindSimTable("analyzer");
-    CheckKeys(analyzer, where, {&table}, {"mac", "ports", "ipPresets"});
+    CheckKeys(analyzer, where, {&table}, {"mac", "ports", "ipPresets", "ipPresetLimit"});
     std::string macOctets = {
         2, 0, 0, 0, static_cast<char>(number >> 8), static_cast<char>(number & 255)};
     if (const json* mac = Find(analyzer, "mac"); mac != nullptr) {
@@ -752,35 +767,126 @@ void Builder::AddAnalyzer(const json& analyzer, int number) {
         defaultPorts.push_back(json::object());
     }
     const json& portList = ports != nullptr ? *ports : defaultPorts;
+    bool ipInput = false;
     for (std::size_t p = 0; p < portList.size(); ++p) {
-        AddPort(portList[p], mac, static_cast<int>(p + 1),
-                where + " port " + std::to_string(p + 1));
+        const std::uint16_t capability = AddPort(portList[p], mac, static_cast<int>(p + 1),
+                                                 where + " port " + std::to_string(p + 1));
+        ipInput = ipInput || (capability & SIM_CAP_IP) != 0;
     }
 
-    const json* presets = Find(analyzer, "ipPresets");
-    if (presets == nullptr) {
-        return;
+    std::uint64_t limit = ipInput ? DEFAULT_PRESET_LIMIT : 0;
+    if (const json* given = Find(analyzer, "ipPresetLimit"); given != nullptr) {
+        if (!given->is_number_unsigned()) {
+            Refuse(where + ": \"ipPresetLimit\" must be a number from 0");
+        }
+        limit = given->get<std::uint64_t>();
     }
-    if (!presets->is_array()) {
+    AddPresets(Find(analyzer, "ipPresets"), mac, limit, where);
+}
+
+void Builder::AddPresets(const json* presets, const SimOid& mac, std::uint64_t limit,
+                         const std::string& where) {
+    if (presets != nullptr && !presets->is_array()) {
         Refuse(where + ": \"ipPresets\" must be a list");
     }
     const SimTable& presetTable = *FindSimTable("ipPreset");
     const SimTable& measurement = *FindSimTable("ipMeasurement");
-    for (std::size_t r = 0; r < presets->size(); ++r) {
-        const json& preset = (*presets)[r];
+    const Initials presetInitials = {
+        {"monitoringConfiguration",
+         Octets(configurations_.empty() ? "" : configurations_.front())}};
+
+    // One row of both tables at an empty index: what a created row starts
+    // from, and the columns a deleted row leaves.
+    SimMib blank;
+    AddRow(presetTable, EntryOf(presetTable), {}, nullptr, presetSerial_ + 1, {}, where,
+           presetInitials, &blank);
+    AddRow(measurement, EntryOf(measurement), {}, nullptr, presetSerial_ + 1, {}, where, {},
+           &blank);
+    auto columns = std::make_shared<std::vector<SimOid>>();
+    for (const auto& [column, object] : blank.Objects()) {
+        columns->push_back(column);
+    }
+    const std::size_t columnLength = columns->front().size();
+    const SimAfterSet deleteRow = [columns, columnLength](SimMib& mib, const SimOid& oid,
+                                                          const SimValue& value) {
+        if (value.number != ROW_DESTROY || oid.size() <= columnLength) {
+            return;
+        }
+        const SimOid index(oid.begin() + static_cast<std::ptrdiff_t>(columnLength), oid.end());
+        for (const SimOid& column : *columns) {
+            mib.RemoveObject(Join(column, index));
+        }
+    };
+    const SimOid rowStatus = Join(EntryOf(presetTable), {PRESET_ROW_STATUS_COLUMN});
+    auto row = std::make_shared<std::vector<std::pair<SimOid, SimObject>>>();
+    for (const auto& [column, object] : blank.Objects()) {
+        row->emplace_back(column, object);
+        if (column == rowStatus) {
+            row->back().second.afterSet = deleteRow;
+        }
+    }
+
+    const json none = json::array();
+    const json& list = presets != nullptr ? *presets : none;
+    std::set<std::uint32_t> listed;
+    std::uint32_t number = 0;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const json& preset = list[r];
         const std::string at = where + " IP preset " + std::to_string(r + 1);
-        CheckKeys(preset, at, {&presetTable}, {"measurement"});
+        CheckKeys(preset, at, {&presetTable}, {"measurement", "row"});
+        // Rows follow each other unless the scenario numbers them.
+        if (const json* given = Find(preset, "row"); given != nullptr) {
+            if (!given->is_number_unsigned() || given->get<std::uint64_t>() == 0 ||
+                given->get<std::uint64_t>() > UINT32_MAX) {
+                Refuse(at + ": \"row\" must be a number from 1 to 4294967295");
+            }
+            number = static_cast<std::uint32_t>(given->get<std::uint64_t>());
+        } else if (number == UINT32_MAX) {
+            Refuse(at + ": no row is left after the one before it");
+        } else {
+            ++number;
+        }
+        if (!listed.insert(number).second) {
+            Refuse(at + ": row " + std::to_string(number) + " is given twice");
+        }
         const int serial = ++presetSerial_;
-        const SimOid index = Join(mac, {static_cast<std::uint32_t>(r + 1)});
-        AddRow(presetTable, EntryOf(presetTable), index, &preset, serial, {}, at,
-               {{"monitoringConfiguration",
-                 Octets(configurations_.empty() ? "" : configurations_.front())}});
+        const SimOid index = Join(mac, {number});
+        AddRow(presetTable, EntryOf(presetTable), index, &preset, serial, {}, at, presetInitials);
         const json* values = Find(preset, "measurement");
         if (values != nullptr) {
             CheckKeys(*values, at + " measurement", {&measurement}, {});
         }
         AddRow(measurement, EntryOf(measurement), index, values, serial, {}, at + " measurement");
+        SimObject status = *mib_.Find(Join(rowStatus, index));
+        status.afterSet = deleteRow;
+        mib_.SetObject(Join(rowStatus, index), status);
     }
+
+    // Writing the name of a row that does not exist creates it, while the
+    // analyzer holds fewer rows than its limit.
+    const SimOid names = Join(Join(EntryOf(presetTable), {PRESET_NAME_COLUMN}), mac);
+    SimRowCreator creator;
+    creator.check = [names, limit](const SimMib& mib, const SimOid& oid, const SimValue& value) {
+        if (value.type != SIM_OCTET_STRING || value.octets.size() > 255 || oid.back() == 0) {
+            return SIM_BAD_VALUE;
+        }
+        std::uint64_t rows = 0;
+        for (const auto* next = mib.Next(names, false);
+             next != nullptr && next->first.size() == names.size() + 1 &&
+             std::equal(names.begin(), names.end(), next->first.begin());
+             next = mib.Next(next->first, false)) {
+            ++rows;
+        }
+        return rows < limit ? SIM_NO_ERROR : SIM_BAD_VALUE;
+    };
+    creator.create = [row, mac](SimMib& mib, const SimOid& oid, const SimValue& value) {
+        const SimOid index = Join(mac, {oid.back()});
+        for (const auto& [column, object] : *row) {
+            mib.SetObject(Join(column, index), object);
+        }
+        mib.ApplySet(oid, value);
+    };
+    mib_.SetRowCreator(names, std::move(creator));
 }
 
 void Builder::Build(const json& document) {

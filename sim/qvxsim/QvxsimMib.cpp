@@ -140,10 +140,19 @@ SimValue SimMib::ValueOf(const SimOid& oid, const SimObject& object) const {
     return object.compute ? object.compute(*this, oid) : object.value;
 }
 
+const SimRowCreator* SimMib::CreatorFor(const SimOid& oid) const {
+    if (oid.empty()) {
+        return nullptr;
+    }
+    const auto found = creators_.find(SimOid(oid.begin(), oid.end() - 1));
+    return found == creators_.end() ? nullptr : &found->second;
+}
+
 int SimMib::CheckSet(const SimOid& oid, const SimValue& value) const {
     const SimObject* object = Find(oid);
     if (object == nullptr) {
-        return SIM_NO_SUCH_NAME;
+        const SimRowCreator* creator = CreatorFor(oid);
+        return creator != nullptr ? creator->check(*this, oid, value) : SIM_NO_SUCH_NAME;
     }
     if (object->access != SimAccess::ReadWrite) {
         return SIM_READ_ONLY;
@@ -170,6 +179,10 @@ int SimMib::CheckSet(const SimOid& oid, const SimValue& value) const {
 void SimMib::ApplySet(const SimOid& oid, const SimValue& value) {
     const auto found = objects_.find(oid);
     if (found == objects_.end()) {
+        if (const SimRowCreator* creator = CreatorFor(oid); creator != nullptr) {
+            const auto create = creator->create;
+            create(*this, oid, value);
+        }
         return;
     }
     SimValue& stored = found->second.value;
@@ -179,6 +192,10 @@ void SimMib::ApplySet(const SimOid& oid, const SimValue& value) {
         stored.number = value.number;
     } else {
         stored.octets = std::to_string(value.number);
+    }
+    // The hook may remove the object it belongs to: it runs from a copy.
+    if (const SimAfterSet afterSet = found->second.afterSet; afterSet) {
+        afterSet(*this, oid, value);
     }
 }
 

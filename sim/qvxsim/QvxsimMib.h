@@ -80,6 +80,9 @@ struct SimSetRule {
 // A value worked out when it is read instead of the stored one (an up-time,
 // a number that follows another object).
 using SimCompute = std::function<SimValue(const SimMib& mib, const SimOid& oid)>;
+// What a SET does beyond storing its value (a row status that deletes its
+// row); runs after the value is stored and may remove the object itself.
+using SimAfterSet = std::function<void(SimMib& mib, const SimOid& oid, const SimValue& value)>;
 
 struct SimObject {
     SimValue value;
@@ -87,12 +90,23 @@ struct SimObject {
     // Without a rule a writable object takes any value of its own type.
     std::shared_ptr<const SimSetRule> rule{};
     SimCompute compute{};
+    SimAfterSet afterSet{};
+};
+
+// How a SET at a missing row of a column creates the row, as the instrument's
+// IP preset table does when a new row's name is written.
+struct SimRowCreator {
+    // The SNMPv1 error status the SET gets; SIM_NO_ERROR when it creates.
+    std::function<int(const SimMib& mib, const SimOid& oid, const SimValue& value)> check;
+    // Adds the row's objects, the written one with the value written.
+    std::function<void(SimMib& mib, const SimOid& oid, const SimValue& value)> create;
 };
 
 enum class SimRequestType { Get, GetNext, Set };
 
 enum class SimFaultKind {
     NoAnswer,      // the whole request goes unanswered
+    NoAdvance,     // GETNEXT: the reply names the OID asked for, not the next one
     ErrorStatus,   // the reply carries errorStatus, its index at this binding
     WrongType,     // GET/GETNEXT: the value goes out as replacement instead
     WrongLength,   // GET/GETNEXT: an octet string cut or zero-padded to length
@@ -137,8 +151,14 @@ class SimMib {
     // The SNMPv1 error status a SET of value at oid gets, SIM_NO_ERROR when
     // it may be written.
     int CheckSet(const SimOid& oid, const SimValue& value) const;
-    // Writes a value that CheckSet allowed, in the object's own type.
+    // Writes a value that CheckSet allowed, in the object's own type, or
+    // creates the row it names.
     void ApplySet(const SimOid& oid, const SimValue& value);
+
+    // A SET at column.row where no object is creates that row.
+    void SetRowCreator(const SimOid& column, SimRowCreator creator) {
+        creators_[column] = std::move(creator);
+    }
 
     void SetFault(const SimOid& oid, const SimFault& fault) { faults_[oid] = fault; }
     bool ClearFault(const SimOid& oid) { return faults_.erase(oid) > 0; }
@@ -153,7 +173,10 @@ class SimMib {
     void ClearLog() { log_.clear(); }
 
   private:
+    const SimRowCreator* CreatorFor(const SimOid& oid) const;
+
     std::map<SimOid, SimObject> objects_;
+    std::map<SimOid, SimRowCreator> creators_;
     std::map<SimOid, SimFault> faults_;
     std::deque<SimRequestRecord> log_;
 };

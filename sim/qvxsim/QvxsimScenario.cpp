@@ -67,6 +67,11 @@ std::uint8_t ParseType(const std::string& name, const std::string& where) {
     Refuse(where + ": unknown type \"" + name + "\"");
 }
 
+bool IsNumberType(std::uint8_t type) {
+    return type == SIM_INTEGER || type == SIM_COUNTER32 || type == SIM_GAUGE32 ||
+           type == SIM_TIMETICKS || type == SIM_UINTEGER32;
+}
+
 std::string TypeText(std::uint8_t type) {
     for (const TypeName& entry : TYPE_NAMES) {
         if (entry.type == type) {
@@ -208,9 +213,10 @@ struct FaultName {
 };
 
 constexpr FaultName FAULT_NAMES[] = {
-    {"no-answer", SimFaultKind::NoAnswer},   {"error-status", SimFaultKind::ErrorStatus},
-    {"wrong-type", SimFaultKind::WrongType}, {"wrong-length", SimFaultKind::WrongLength},
-    {"wrong-oid", SimFaultKind::WrongOid},   {"extra-binding", SimFaultKind::ExtraBinding},
+    {"no-answer", SimFaultKind::NoAnswer},         {"no-advance", SimFaultKind::NoAdvance},
+    {"error-status", SimFaultKind::ErrorStatus},   {"wrong-type", SimFaultKind::WrongType},
+    {"wrong-length", SimFaultKind::WrongLength},   {"wrong-oid", SimFaultKind::WrongOid},
+    {"extra-binding", SimFaultKind::ExtraBinding},
 };
 
 std::string Where(const json& entry, const char* what) {
@@ -315,7 +321,7 @@ SimOid ParseOidField(const json& entry) {
 
 SimOid ParseObject(const json& entry, SimObject& object) {
     const std::string where = Where(entry, "object");
-    CheckKeys(entry, {"oid", "type", "value", "hex", "access"}, where);
+    CheckKeys(entry, {"oid", "type", "value", "hex", "access", "range"}, where);
     const SimOid oid = ParseOidField(entry);
     const std::uint8_t type = ParseType(TextField(entry, "type", where), where);
     object.value = ParseValue(entry, type, false, where);
@@ -327,6 +333,21 @@ SimOid ParseObject(const json& entry, SimObject& object) {
         } else if (access != "read-only") {
             Refuse(where + ": \"access\" must be read-only or read-write");
         }
+    }
+    if (entry.contains("range")) {
+        // The numbers a SET may write, both ends included; badValue beyond.
+        const json& range = entry["range"];
+        if (object.access != SimAccess::ReadWrite || !IsNumberType(type) || !range.is_array() ||
+            range.size() != 2 || !range[0].is_number() || !range[1].is_number() ||
+            range[0].get<double>() > range[1].get<double>()) {
+            Refuse(where + ": \"range\" is [low, high] of a number object with access read-write");
+        }
+        auto rule = std::make_shared<SimSetRule>();
+        rule->types = {type};
+        rule->hasRange = true;
+        rule->low = range[0].get<double>();
+        rule->high = range[1].get<double>();
+        object.rule = rule;
     }
     return oid;
 }

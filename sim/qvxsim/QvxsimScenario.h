@@ -32,13 +32,18 @@
 //                                     "event": 604, "detail": "Level" } ] } }
 //         ],
 //         "ipPresets": [ { "name": "Feed", "destinationAddress": "239.1.1.1",
-//                          "measurement": { "dataType": 0 } } ] }
+//                          "row": 4,           default: the row after the one before
+//                          "measurement": { "dataType": 0 } } ],
+//         "ipPresetLimit": 3 }               the most preset rows it holds; default
+//                                            100 with an IP port, 0 without
 //     ],
 //     "objects": [
 //       { "oid": ".1.3.6.1.2.1.1.5.0", "type": "OCTET STRING", "value": "QVX",
 //         "access": "read-write" },
 //       { "oid": "...", "type": "OCTET STRING", "hex": "07 D9 0C 1F 17 3B 3B 00" },
-//       { "oid": "...", "type": "INTEGER", "value": -3 }
+//       { "oid": "...", "type": "INTEGER", "value": -3 },
+//       { "oid": "...", "type": "INTEGER", "value": 1, "access": "read-write",
+//         "range": [1, 16] }
 //     ],
 //     "faults": [
 //       { "oid": "...", "fault": "error-status", "status": "genErr", "requests": ["set"] }
@@ -53,16 +58,16 @@
 // info and one entry per log entry, numbered from "first" modulo 4000000000
 // (an empty log reports "first" as lowest and the number before it as
 // highest); per analyzer its MAC row, its analyzer row and a preset and an
-// IP measurement row per IP preset; the names and limits of the monitoring
-// configurations (indexed by the name's octets, then the limit id); the
-// analyzer count and the write test. Columns a scenario leaves out take
-// defaults that differ from row to row. Column values: numbers for INTEGER
-// and Gauge32 columns; texts; number texts as a JSON number or the text
-// itself ("-45.2 dBm", "1.9999E-7", "0.1111E-9", "NAN"); addresses
-// "10.0.0.1"; dates "YYYY-MM-DD HH:MM:SS" (7 octets), with ".D" (8), with
-// " +HH:MM" (11); the state bits in hex; port types, log classes and states
-// by number or name. Writable columns take a SET of their type (and a few
-// of INTEGER as well) in their range; badValue for the rest.
+// IP measurement row per IP preset (a SET of a name at a row that does not
+// exist creates both rows while the analyzer holds fewer than its limit, and
+// badValue refuses it beyond; a row status of 6 deletes them); the names and limits of the
+// monitoring configurations (indexed by the name's octets, then the limit id); the analyzer count
+// and the write test. Columns a scenario leaves out take defaults that differ from row to row.
+// Column values: numbers for INTEGER and Gauge32 columns; texts; number texts as a JSON number or
+// the text itself ("-45.2 dBm", "1.9999E-7", "0.1111E-9", "NAN"); addresses "10.0.0.1"; dates
+// "YYYY-MM-DD HH:MM:SS" (7 octets), with ".D" (8), with " +HH:MM" (11); the state bits in hex; port
+// types, log classes and states by number or name. Writable columns take a SET of their type (and a
+// few of INTEGER as well) in their range; badValue for the rest.
 //
 // Objects: types INTEGER (Integer32), OCTET STRING, OBJECT IDENTIFIER,
 // IpAddress, Counter32, Gauge32 (Unsigned32), TimeTicks, Opaque, Counter64,
@@ -71,9 +76,11 @@
 // IDENTIFIER take their dotted text; numbers take a JSON number. "access" is
 // "read-only" (default) or "read-write"; a listed object replaces the
 // instrument's at its OID, with its checks and any value worked out on
-// reading, and takes a SET of any value of its own type. Every object lies under .1.3. SNMPv1 has
+// reading, and takes a SET of any value of its own type ("range": only the
+// numbers from low to high, badValue for the rest). Every object lies under .1.3. SNMPv1 has
 // no Counter64: the agent passes such objects over in walks and a GET of one fails. Faults:
-// "no-answer"; "error-status" with "status" (tooBig, noSuchName, badValue, readOnly, genErr or a
+// "no-answer"; "no-advance" (a GETNEXT answers the OID it named instead of the next one);
+// "error-status" with "status" (tooBig, noSuchName, badValue, readOnly, genErr or a
 // number); "wrong-type" with "type" and optionally "value"/"hex" (else an empty or zero value of
 // that type); "wrong-length" with "length"; "wrong-oid"; "extra-binding". "requests" limits a fault
 // to some of "get", "getnext", "set" (default: all).

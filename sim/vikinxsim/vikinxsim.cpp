@@ -16,7 +16,9 @@
 //   close-midway  sends the prompt, then closes when a command arrives
 //   silent        accepts and keeps the connection open without a word
 // The log file gets one line per event: "connect", each command as received
-// (line feeds dropped) and "switch IN OUT" for each switch made.
+// (line feeds dropped) and "switch IN OUT" for each switch made. Once it
+// listens it writes "ready" and a line feed to its standard output; an
+// address another program holds ends it with status 4.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -109,7 +111,7 @@ class Router {
         if (Mode("garbage")) {
             Send(fd, "\x01\x7f??? login ~~~\r\n");
         } else if (!Mode("no-prompt") && !Mode("silent")) {
-            Reply(fd, "Router ready\n? \"login\"\n", 12);
+            Reply(fd, "Router ready\n? \"login\"\n", 16);
         }
         std::string pending;
         while (!stopRequested) {
@@ -215,10 +217,13 @@ int main(int argc, char** argv) {
     if (inet_pton(AF_INET, options.address.c_str(), &address.sin_addr) != 1 ||
         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 8) != 0) {
+        const bool taken = errno == EADDRINUSE;
         std::fprintf(stderr, "vikinxsim: cannot listen on %s:%d: %s\n", options.address.c_str(),
                      options.port, std::strerror(errno));
-        return 1;
+        return taken ? 4 : 1;
     }
+    std::printf("ready\n");
+    std::fflush(stdout);
     Router router(options);
     while (!stopRequested) {
         pollfd pfd{listener, POLLIN, 0};

@@ -7,12 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "LoopbackHosts.h"
 
 extern char** environ;
 
@@ -20,29 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// qvxsim's exit status when the address is taken.
-constexpr int EXIT_ADDRESS_TAKEN = 4;
 // How long a start may take before the fixture gives up; it is ready in a
 // few milliseconds.
 constexpr auto START_LIMIT = std::chrono::seconds(10);
-constexpr int ADDRESS_TRIES = 64;
-
-// Tests run side by side, each with simulators of its own: spread the first
-// choice by process, then walk on from it.
-int FirstHost() {
-    static std::atomic<int> started{0};
-    return static_cast<int>((static_cast<unsigned>(getpid()) * 7U +
-                             static_cast<unsigned>(started.fetch_add(1)) * 13U) %
-                            230U) +
-           10;
-}
-
-int ExitStatusOf(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
 
 int Connect(const std::string& path) {
     sockaddr_un address{};
@@ -75,10 +56,9 @@ QvxSim::QvxSim(const std::string& scenario) {
     const std::string scenarioPath = folder_ / "scenario.json";
     std::ofstream(scenarioPath) << scenario;
     controlPath_ = folder_ / "control";
-    const int first = FirstHost();
-    for (int attempt = 0; attempt < ADDRESS_TRIES; ++attempt) {
-        const int host = (first - 10 + attempt) % 230 + 10;
-        if (TryStart("127.0.0." + std::to_string(host), scenarioPath)) {
+    const int first = FirstLoopbackHost();
+    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
+        if (TryStart(LoopbackHostAddress(first, attempt), scenarioPath)) {
             return;
         }
     }

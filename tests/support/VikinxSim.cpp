@@ -1,0 +1,147 @@
+#include "VikinxSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "LoopbackHosts.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int START_LIMIT_MS = 10000;
+
+// Reads the child's first line, "ready", from the pipe within the limit.
+// Returns false at its end (the child ended) or after the limit.
+bool ReadyWithin(int fd, int limitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd pfd{fd, POLLIN, 0};
+        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) {
+            return false;
+        }
+        char bytes[64];
+        const ssize_t count = read(fd, bytes, sizeof bytes);
+        if (count <= 0) {
+            return false;
+        }
+        line.append(bytes, static_cast<std::size_t>(count));
+    }
+    return line.rfind("ready\n", 0) == 0;
+}
+
+}  // namespace
+
+std::string VikinxSimProgram() {
+    return ORVANE_VIKINXSIM_PROGRAM;
+}
+
+VikinxSim::VikinxSim(const std::string& mode, int inputs, int outputs) {
+    const int first = FirstLoopbackHost();
+    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
+        if (TryStart(LoopbackHostAddress(first, attempt), mode, inputs, outputs)) {
+            return;
+        }
+    }
+    throw std::runtime_error("vikinxsim found no free loopback address");
+}
+
+bool VikinxSim::TryStart(const std::string& address, const std::string& mode, int inputs,
+                         int outputs) {
+    std::vector<std::string> words = {VikinxSimProgram(),
+                                      "--listen",
+                                      address + ":4381",
+                                      "--inputs",
+                                      std::to_string(inputs),
+                                      "--outputs",
+                                      std::to_string(outputs),
+                                      "--mode",
+                                      mode,
+                                      "--log",
+                                      folder_ / "router.log"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe for vikinxsim");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        throw std::runtime_error("cannot start " + VikinxSimProgram());
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    const bool ready = ReadyWithin(pipeFds[0], START_LIMIT_MS);
+    close(pipeFds[0]);
+    if (ready) {
+        pid_ = pid;
+        address_ = address;
+        return true;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        throw std::runtime_error("vikinxsim did not start in time");
+    }
+    if (ExitStatusOf(status) == EXIT_ADDRESS_TAKEN) {
+        return false;
+    }
+    throw std::runtime_error("vikinxsim ended at start with status " +
+                             std::to_string(ExitStatusOf(status)));
+}
+
+VikinxSim::~VikinxSim() {
+    Stop();
+}
+
+void VikinxSim::Stop() {
+    if (pid_ <= 0) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (Clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid_ = -1;
+}
+
+std::vector<std::string> VikinxSim::Log() const {
+    std::vector<std::string> lines;
+    std::ifstream file(folder_ / "router.log");
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
