@@ -46,9 +46,9 @@ int SaturatingAdd(int number, int digit) {
     return number > (INT_MAX - digit) / 10 ? INT_MAX : number * 10 + digit;
 }
 
-// The size reply "16x16": the digits that end right before the first 'x',
-// and the number after it, as strtol reads one (blanks, a sign, digits).
-void ReadRouterSize(const std::string& text, int& inputs, int& outputs) {
+}  // namespace
+
+void RouterReadVikinxSize(const std::string& text, int& inputs, int& outputs) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
         return;
@@ -79,6 +79,8 @@ void ReadRouterSize(const std::string& text, int& inputs, int& outputs) {
     }
 }
 
+namespace {
+
 void VikinxGetInputs(RouterRecord& router) {
     const int socket = OpenVikinx(router);
     if (socket == 0) {
@@ -86,7 +88,7 @@ void VikinxGetInputs(RouterRecord& router) {
     }
     std::string reply;
     if (TcpSendString(socket, kListRequest) == 1 && ReceiveWithin(socket, kListReply, reply)) {
-        ReadRouterSize(reply, router.inputCount, router.outputCount);
+        RouterReadVikinxSize(reply, router.inputCount, router.outputCount);
     }
     TcpClose(socket);
 }

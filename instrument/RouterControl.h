@@ -65,6 +65,12 @@ FunctionStatus Router_probelHALO_GetPortCounts(RouterRecord* router);
 FunctionStatus Router_probelHALO_SetSourceForDestinationPort(RouterRecord* router, int source,
                                                              int destination);
 
+// The counts in a "Vikinx sublime" list reply ("? \"llist\"\n16x16"): the
+// digits right before the first 'x' are the inputs, the number after it the
+// outputs (blanks and a sign allowed; negative gives 0). Without an 'x' both
+// stay as they are.
+void RouterReadVikinxSize(const std::string& reply, int& inputs, int& outputs);
+
 // Whether the router record names an instrument port (analyzerIndex 0 to 7,
 // portNumber 1 to 4): -1, no router-fed port, is never used as an index.
 bool RouterFeedsInstrumentPort(const RouterRecord& router);

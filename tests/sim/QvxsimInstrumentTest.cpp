@@ -382,6 +382,51 @@ TEST(QvxsimInstrument, WritableObjectsCheckTypeAndRange) {
     EXPECT_EQ(ValueOf(kept), "INTEGER: 2");
 }
 
+// IP preset rows: a SET of a name where no row is creates the row (with
+// its IP measurement row) while the analyzer holds fewer rows than its
+// limit; a row status of 6 deletes it again.
+TEST(QvxsimInstrument, IpPresetRowsAreCreatedByTheirNameAndDeletedByTheirStatus) {
+    QvxSim sim(R"({"analyzers": [
+        {"mac": "00:0A:00:00:00:01", "ports": [{"capability": ["IP"]}],
+         "ipPresets": [{"name": "Feed"}, {"name": "Far", "row": 9}], "ipPresetLimit": 3},
+        {"mac": "00:0A:00:00:00:02", "ports": [{"capability": ["ASI"]}]}]})");
+    NetSnmpTools tools;
+    const auto at = [](const std::string& column, int row, int analyzer = 1) {
+        return QVX + column + ".0.10.0.0.0." + std::to_string(analyzer) + "." + std::to_string(row);
+    };
+    const std::string name = ".3.1.5.20.1.3";
+    const auto set = [&](const std::string& oid, const std::string& type,
+                         const std::string& value) {
+        return tools.Run("snmpset", {"-c", "private", sim.Address(), oid, type, value});
+    };
+    const auto get = [&](const std::string& oid) {
+        return tools.Run("snmpget", {"-c", "public", sim.Address(), oid});
+    };
+    EXPECT_EQ(ValueOf(get(at(name, 9))), "STRING: \"Far\"");
+    EXPECT_NE(get(at(name, 2)).err.find("(noSuchName)"), std::string::npos);
+
+    ASSERT_EQ(set(at(name, 5), "s", "QVX_ORVANE_1").status, 0);
+    EXPECT_EQ(ValueOf(get(at(name, 5))), "STRING: \"QVX_ORVANE_1\"");
+    EXPECT_EQ(ValueOf(get(at(".3.1.5.20.1.11", 5))), "INTEGER: 1");
+    EXPECT_EQ(get(at(".3.2.1.5.1.12", 5)).status, 0);  // its measurement row
+    // The limit of three rows; a name of another type; another column; an
+    // analyzer without an IP input.
+    EXPECT_NE(set(at(name, 6), "s", "QVX_ORVANE_2").err.find("(badValue)"), std::string::npos);
+    EXPECT_NE(set(at(name, 6), "i", "1").err.find("(badValue)"), std::string::npos);
+    EXPECT_NE(set(at(".3.1.5.20.1.5", 6), "i", "1").err.find("(noSuchName)"), std::string::npos);
+    EXPECT_NE(set(at(name, 1, 2), "s", "QVX_ORVANE_1").err.find("(badValue)"), std::string::npos);
+
+    ASSERT_EQ(set(at(".3.1.5.20.1.11", 1), "i", "6").status, 0);
+    for (const std::string& gone : {at(name, 1), at(".3.1.5.20.1.4", 1), at(".3.2.1.5.1.2", 1)}) {
+        EXPECT_NE(get(gone).err.find("(noSuchName)"), std::string::npos) << gone;
+    }
+    // Room again for one row; the others stay.
+    EXPECT_EQ(set(at(name, 6), "s", "QVX_ORVANE_2").status, 0);
+    const ProgramOutput walk = tools.Run("snmpwalk", {"-c", "public", sim.Address(), QVX + name});
+    EXPECT_EQ(ParseWalk(walk.out).oids,
+              (std::vector<std::string>{at(name, 5), at(name, 6), at(name, 9)}));
+}
+
 TEST(QvxsimInstrument, RefusesDescriptionsItCannotBuild) {
     TempFolder folder;
     struct Case {

@@ -169,6 +169,56 @@ TEST(Qvxsim, FaultsSetAtRunTimeChangeTheRepliesUntilCleared) {
     }
 }
 
+// A walk whose agent answers the OID it was asked for instead of the next
+// one: the tool itself sees that the OIDs do not increase.
+TEST(Qvxsim, ANoAdvanceFaultRepeatsTheOidAWalkAskedFor) {
+    QvxSim sim(TypesScenario());
+    sim.SetFault({{"oid", BASE + ".3.0"}, {"fault", "no-advance"}});
+    NetSnmpTools tools;
+    const ProgramOutput walk = tools.Run("snmpwalk", {"-c", "looker", sim.Address(), BASE});
+    // The answer after .2.0 names .2.0 again, with the value of .3.0.
+    EXPECT_EQ(Lines(walk.out),
+              (std::vector<std::string>{BASE + ".1.0 = STRING: \"site\"",
+                                        BASE + ".2.0 = Gauge32: 4000000000",
+                                        BASE + ".2.0 = Timeticks: (12345) 0:02:03.45"}));
+    EXPECT_NE(walk.err.find("OID not increasing"), std::string::npos) << walk.err;
+    // A GET of the object itself is as before.
+    const ProgramOutput get = tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".3.0"});
+    EXPECT_EQ(get.out, BASE + ".3.0 = Timeticks: (12345) 0:02:03.45\n");
+}
+
+// The TS router on SNMP of sim/scenarios/halo-router.json: its two counts,
+// and crosspoints that take a source from 1 to 16 only.
+TEST(Qvxsim, TheRouterScenarioTakesSourcesInItsRange) {
+    std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/halo-router.json");
+    const std::string scenario((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    QvxSim sim(scenario);
+    NetSnmpTools tools;
+    const std::string router = ".1.3.6.1.4.1.6419.1.2.1.6";
+    const ProgramOutput counts =
+        tools.Run("snmpget", {"-c", "public", sim.Address(), router + ".3.0", router + ".2.0"});
+    EXPECT_EQ(Lines(counts.out), (std::vector<std::string>{router + ".3.0 = INTEGER: 16",
+                                                           router + ".2.0 = INTEGER: 8"}));
+    for (const auto& [value, refused] :
+         std::vector<std::pair<std::string, bool>>{{"16", false}, {"17", true}, {"0", true}}) {
+        const ProgramOutput set =
+            tools.Run("snmpset", {"-c", "lobster", sim.Address(), router + ".4.1.2.8", "i", value});
+        EXPECT_EQ(set.err.find("(badValue)") != std::string::npos, refused) << value << set.err;
+    }
+    const ProgramOutput after =
+        tools.Run("snmpget", {"-c", "public", sim.Address(), router + ".4.1.2.8"});
+    EXPECT_EQ(after.out, router + ".4.1.2.8 = INTEGER: 16\n");
+    // Only a writable number object takes a range.
+    QvxSim plain(TypesScenario());
+    EXPECT_THROW(plain.SetObject({{"oid", BASE + ".20.0"},
+                                  {"type", "OCTET STRING"},
+                                  {"value", "x"},
+                                  {"access", "read-write"},
+                                  {"range", {1, 2}}}),
+                 std::runtime_error);
+}
+
 TEST(Qvxsim, ControlChannelChangesObjectsAndRefusesBadCommands) {
     QvxSim sim(TypesScenario());
     NetSnmpTools tools;
