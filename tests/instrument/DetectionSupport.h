@@ -88,3 +88,30 @@ inline std::string MacText(const MacAddress& mac) {
                   mac[3], mac[4], mac[5]);
     return text;
 }
+
+// The detection steps as the device activation runs them, without its ping
+// and retries: the first failing step's status, or success.
+inline FunctionStatus DetectInstrument(QvxInstrument& record) {
+    FunctionStatus status =
+        QVX_NewSession(record.agentAddress, record.community, 5000, 0, record.session);
+    using Step = FunctionStatus (*)(QvxInstrument*);
+    std::vector<Step> steps = {QVX_GetType, QVX_WriteAccessTest, QVX_GetSystemSiteName,
+                               QVX_GetCompatibleInputs};
+    if (EDITION == EDITION_IP) {
+        steps.push_back(QVX_DeleteOrvaneIpPresets);
+        steps.push_back(QVX_AnalyzeAndConfigureIpPresets);
+    }
+    steps.push_back(QVX_GetMonitorConfigurations);
+    steps.push_back(QVX_GetLimits);
+    for (const Step step : steps) {
+        if (status.code < 0) {
+            break;
+        }
+        status = step(&record);
+    }
+    if (record.session != 0) {
+        QVX_CloseSession(record.session);
+        record.session = 0;
+    }
+    return status;
+}
