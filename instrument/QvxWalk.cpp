@@ -14,10 +14,10 @@ bool Below(const AsnObjectIdentifier& oid, const AsnObjectIdentifier& prefix) {
 
 FunctionStatus QvxWalk::Begin(const std::string& start, const std::string& prefix) {
     try {
+        bindings_.assign(1, SnmpVarBind{});
         if (!SnmpMgrStrToOid(start, bindings_[0].name) || !SnmpMgrStrToOid(prefix, prefix_)) {
             return qvx_MakeFunctionStatus(STATUS_SNMP_ATTACH_GET_UNKNOWN_OID, 0);
         }
-        bindings_[0].value = AsnAny{};
         return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
     } catch (const std::bad_alloc&) {
         return qvx_MakeFunctionStatus(STATUS_MEMORY_ALLOCATION_ERROR, 0);
@@ -26,6 +26,9 @@ FunctionStatus QvxWalk::Begin(const std::string& start, const std::string& prefi
 
 FunctionStatus QvxWalk::Step(SnmpSession session, bool& row) {
     row = false;
+    if (bindings_.empty()) {
+        return qvx_MakeFunctionStatus(STATUS_SNMP_ATTACH_GET_UNKNOWN_OID, 0);
+    }
     try {
         const AsnObjectIdentifier from = bindings_[0].name;
         const FunctionStatus status = qvx_GetNext(session, bindings_);

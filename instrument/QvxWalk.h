@@ -14,7 +14,8 @@
 class QvxWalk {
   public:
     // The walk starts after `start`; rows lie below `prefix`. Either text not
-    // being an OID gives STATUS_SNMP_ATTACH_GET_UNKNOWN_OID.
+    // being an OID gives STATUS_SNMP_ATTACH_GET_UNKNOWN_OID, no memory for
+    // the binding STATUS_MEMORY_ALLOCATION_ERROR. Call before anything else.
     FunctionStatus Begin(const std::string& start, const std::string& prefix);
     // One GETNEXT from the current position, which then moves to the answer.
     // On success `row` tells whether the answer is a row. A failed request
@@ -29,7 +30,7 @@ class QvxWalk {
     std::size_t PrefixLength() const { return prefix_.size(); }
 
   private:
-    SnmpVarBindList bindings_{1};
+    SnmpVarBindList bindings_;  // the one binding, made by Begin
     AsnObjectIdentifier prefix_;
 };
 
