@@ -210,24 +210,25 @@ TEST_F(IpPresets, ForeignPresetsAreListedAndTheOwnOnesMadeBehindThem) {
 }
 
 TEST_F(IpPresets, OwnPresetsNeverTakeTheRowOfAForeignOne) {
-    QvxSim sim(json{{"analyzers",
-                     {{{"mac", MAC1},
-                       {"ports", {{{"capability", {"IP"}}}}},
-                       {"ipPresets",
-                        {{{"name", "One"}}, {{"name", "Two"}}, {{"name", "Seven"}, {"row", 7}}}}}}}}
+    QvxSim sim(json{
+        {"analyzers",
+         {{{"mac", MAC1},
+           {"ports", {{{"capability", {"IP"}}}}},
+           {"ipPresets", {{{"name", "One"}}, {{"name", "Two"}}, {{"name", "Four"}, {"row", 4}}}}}}}}
                    .dump());
     Connected qvx(sim);
     Detect(qvx);
     ASSERT_EQ(QVX_AnalyzeAndConfigureIpPresets(&qvx.record), OK);
     EXPECT_EQ(qvx.record.analyzers[0].foreignPresetCount, 3);
-    EXPECT_EQ(qvx.record.analyzers[0].ownPresetRows, (std::array<int, 3>{8, 9, 10}));
+    // Three rows, the highest of them 4: the own ones follow it.
+    EXPECT_EQ(qvx.record.analyzers[0].ownPresetRows, (std::array<int, 3>{5, 6, 7}));
     EXPECT_EQ(Rows(sim, MAC1),
               (std::vector<std::pair<std::uint32_t, std::string>>{{1, "One"},
                                                                   {2, "Two"},
-                                                                  {7, "Seven"},
-                                                                  {8, "QVX_ORVANE_1"},
-                                                                  {9, "QVX_ORVANE_2"},
-                                                                  {10, "QVX_ORVANE_3"}}));
+                                                                  {4, "Four"},
+                                                                  {5, "QVX_ORVANE_1"},
+                                                                  {6, "QVX_ORVANE_2"},
+                                                                  {7, "QVX_ORVANE_3"}}));
 }
 
 TEST_F(IpPresets, AnAnalyzerThatRefusesThemLosesItsPorts) {
