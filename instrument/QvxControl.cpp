@@ -134,21 +134,13 @@ FunctionStatus QVX_GetAnalyzerPortCount(QvxInstrument* record) {
         // not number its analyzers in the order of their MACs.
         const std::string prefix =
             qvx_IndexOid_M(record->baseOid + kPortCapabilityColumn, analyzer.mac);
-        QvxWalk walk;
-        FunctionStatus status = walk.Begin(prefix, prefix);
+        const FunctionStatus status =
+            qvx_WalkRows(record->session, prefix, prefix, [&analyzer](const QvxWalk&) {
+                ++analyzer.portCount;
+                return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
+            });
         if (status.code < 0) {
             return status;
-        }
-        for (;;) {
-            bool row = false;
-            status = walk.Step(record->session, row);
-            if (status.code < 0) {
-                return status;
-            }
-            if (!row) {
-                break;
-            }
-            ++analyzer.portCount;
         }
         analyzer.portCount = std::min(analyzer.portCount, kMaxPorts);
     }

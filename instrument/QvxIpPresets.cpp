@@ -2,8 +2,10 @@
 // removed and made anew at each detection, and the foreign ones, listed for
 // the operator to copy into the table.
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include "GuiRecord.h"
 #include "IpPresets.h"
@@ -45,11 +47,22 @@ std::string AddressText(const Ipv4Address& address) {
     return text;
 }
 
-// The walk over one analyzer's rows of the name column.
-FunctionStatus BeginPresetWalk(const QvxInstrument& record, const Analyzer& analyzer,
-                               QvxWalk& walk) {
+// The name column's rows of one analyzer, walked.
+FunctionStatus WalkPresetRows(const QvxInstrument& record, const Analyzer& analyzer,
+                              const std::function<FunctionStatus(const QvxWalk& walk)>& onRow) {
     const std::string start = qvx_IndexOid_M(record.baseOid + kPresetNameColumn, analyzer.mac);
-    return walk.Begin(start, start);
+    return qvx_WalkRows(record.session, start, start, onRow);
+}
+
+// Where the column number stands in a row the walk found: the entry and the
+// name column come before the MAC's six octets.
+std::size_t ColumnPosition(const QvxWalk& walk) {
+    return walk.PrefixLength() - 7;
+}
+
+// The row number, right after the MAC.
+std::uint32_t RowNumber(const QvxWalk& walk) {
+    return walk.Oid()[walk.PrefixLength()];
 }
 
 FunctionStatus SetOne(const QvxInstrument& record, const std::string& oid, std::int32_t value) {
@@ -110,25 +123,17 @@ FunctionStatus QVX_DeleteOrvaneIpPresets(QvxInstrument* record) {
     FunctionStatus result = Status(STATUS_SUCCESS);
     for (int a = 0; a < record->analyzerCount && a < kMaxAnalyzers; ++a) {
         const Analyzer& analyzer = record->analyzers[static_cast<std::size_t>(a)];
-        QvxWalk walk;
-        FunctionStatus status = BeginPresetWalk(*record, analyzer, walk);
+        std::vector<std::string> deletions;
+        FunctionStatus status =
+            WalkPresetRows(*record, analyzer, [&deletions](const QvxWalk& walk) {
+                if (qvx_WalkValueText(walk.Value()).find(OWN_PRESET_PREFIX) != std::string::npos) {
+                    deletions.push_back(
+                        ColumnOf(walk.Oid(), ColumnPosition(walk), kRowStatusColumn));
+                }
+                return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
+            });
         if (status.code < 0) {
             return status;
-        }
-        const std::size_t columnAt = walk.PrefixLength() - 7;
-        std::vector<std::string> deletions;
-        for (;;) {
-            bool row = false;
-            status = walk.Step(record->session, row);
-            if (status.code < 0) {
-                return status;
-            }
-            if (!row) {
-                break;
-            }
-            if (qvx_WalkValueText(walk.Value()).find(OWN_PRESET_PREFIX) != std::string::npos) {
-                deletions.push_back(ColumnOf(walk.Oid(), columnAt, kRowStatusColumn));
-            }
         }
         // The last row found goes first, one row per request; a refused
         // deletion leaves this analyzer's other own rows in place.
@@ -155,38 +160,27 @@ FunctionStatus QVX_AnalyzeAndConfigureIpPresets(QvxInstrument* record) {
     bool someTookPresets = false;
     for (int a = 0; a < record->analyzerCount && a < kMaxAnalyzers; ++a) {
         Analyzer& analyzer = record->analyzers[static_cast<std::size_t>(a)];
-        QvxWalk walk;
-        FunctionStatus status = BeginPresetWalk(*record, analyzer, walk);
-        if (status.code < 0) {
-            return status;
-        }
-        // The entry and the name column stand before the MAC's six octets.
-        const std::size_t columnAt = walk.PrefixLength() - 7;
         int found = 0;
         std::uint32_t highestRow = 0;
-        for (;;) {
-            bool row = false;
-            status = walk.Step(record->session, row);
-            if (status.code < 0) {
-                return status;
-            }
-            if (!row) {
-                break;
-            }
+        FunctionStatus status = WalkPresetRows(*record, analyzer, [&](const QvxWalk& walk) {
             ++found;
-            highestRow = std::max(highestRow, walk.Oid()[walk.PrefixLength()]);
+            highestRow = std::max(highestRow, RowNumber(walk));
             IpPreset preset;
             preset.name = qvx_WalkValueText(walk.Value());
-            const AsnObjectIdentifier rowOid = walk.Oid();
-            status = ReadForeignRow(*record, rowOid, columnAt, preset);
-            if (status.code < 0) {
-                return status;
+            const FunctionStatus read =
+                ReadForeignRow(*record, walk.Oid(), ColumnPosition(walk), preset);
+            if (read.code < 0) {
+                return read;
             }
             preset.addressText = AddressText(preset.address);
             preset.sourceAddressText = AddressText(preset.sourceAddress);
             InsertListItem(Gui.ipPresetsPanel, IpPresetsPanel::LISTBOX, -1,
                            PresetLine(analyzer, preset), found * 10 + a);
             analyzer.foreignPresets.push_back(std::move(preset));
+            return read;
+        });
+        if (status.code < 0) {
+            return status;
         }
         analyzer.foreignPresetCount = found;
         if (found != 0) {

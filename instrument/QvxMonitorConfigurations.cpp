@@ -73,24 +73,12 @@ std::span<const LimitField> EditionLimits() {
 FunctionStatus QVX_GetMonitorConfigurations(QvxInstrument* record) {
     record->monitorConfigurations.clear();
     const std::string column = record->baseOid + kConfigurationNameColumn;
-    QvxWalk walk;
-    FunctionStatus status = walk.Begin(column, column);
-    if (status.code < 0) {
-        return status;
-    }
-    for (;;) {
-        bool row = false;
-        status = walk.Step(record->session, row);
-        if (status.code < 0) {
-            return status;
-        }
-        if (!row) {
-            return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
-        }
+    return qvx_WalkRows(record->session, column, column, [record](const QvxWalk& walk) {
         MonitorConfiguration configuration;
         configuration.name = qvx_WalkValueText(walk.Value());
         record->monitorConfigurations.push_back(std::move(configuration));
-    }
+        return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
+    });
 }
 
 FunctionStatus QVX_AttachRfLimit(BindingList& list, const std::string& baseOid,

@@ -47,6 +47,22 @@ FunctionStatus QvxWalk::Step(SnmpSession session, bool& row) {
     }
 }
 
+FunctionStatus qvx_WalkRows(SnmpSession session, const std::string& start,
+                            const std::string& prefix,
+                            const std::function<FunctionStatus(const QvxWalk& walk)>& onRow) {
+    QvxWalk walk;
+    FunctionStatus status = walk.Begin(start, prefix);
+    while (status.code >= 0) {
+        bool row = false;
+        status = walk.Step(session, row);
+        if (status.code < 0 || !row) {
+            break;
+        }
+        status = onRow(walk);
+    }
+    return status;
+}
+
 std::string qvx_WalkValueText(const AsnAny& value) {
     const auto end = std::find(value.octets.begin(), value.octets.end(), 0);
     std::string text(value.octets.begin(), end);

@@ -6,6 +6,7 @@
 // does not lie past the position asked from fails the walk rather than
 // walking in a circle.
 
+#include <functional>
 #include <string>
 
 #include "SnmpManager.h"
@@ -33,6 +34,13 @@ class QvxWalk {
     SnmpVarBindList bindings_;  // the one binding, made by Begin
     AsnObjectIdentifier prefix_;
 };
+
+// Walks from start over every row below prefix, calling onRow for each. The
+// first failure, of a request or returned by onRow, ends the walk and is
+// returned; success once an answer lies beyond the rows.
+FunctionStatus qvx_WalkRows(SnmpSession session, const std::string& start,
+                            const std::string& prefix,
+                            const std::function<FunctionStatus(const QvxWalk& walk)>& onRow);
 
 // The octets of an OCTET STRING answer as text: up to the first NUL, at most
 // 255 characters.

@@ -1,16 +1,13 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 namespace {
@@ -54,19 +51,8 @@ ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + path);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     ProgramOutput output;
-    output.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                      : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1);
+    output.status = WaitForChild(pid, limitMs);
     output.out = ReadWhole(outPath);
     output.err = ReadWhole(errPath);
     return output;

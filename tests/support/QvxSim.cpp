@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "LoopbackHosts.h"
+#include "ChildProcess.h"
 
 extern char** environ;
 
@@ -122,19 +122,8 @@ int QvxSim::Stop() {
     if (pid_ <= 0) {
         return exitStatus_;
     }
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-        if (Clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    exitStatus_ = EndChild(pid_);
     pid_ = -1;
-    exitStatus_ = ExitStatusOf(status);
     return exitStatus_;
 }
 

@@ -10,9 +10,8 @@
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
-#include "LoopbackHosts.h"
+#include "ChildProcess.h"
 
 extern char** environ;
 
@@ -123,17 +122,7 @@ void VikinxSim::Stop() {
     if (pid_ <= 0) {
         return;
     }
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-        if (Clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EndChild(pid_);
     pid_ = -1;
 }
 
