@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -89,13 +88,7 @@ void Init_QvxControl(QvxInstrument* record) {
 FunctionStatus QVX_GetType(QvxInstrument* record) {
     record->isQvxs = 0;
     record->baseOid = QVX_BASE_OID;
-    BindingList list;
-    std::string scratch;
-    FunctionStatus status = qvx_AttachGetSystemSiteName(list, record->baseOid, &scratch);
-    if (status.code < 0) {
-        return status;
-    }
-    status = qvx_GetAllBindings(record->session, std::move(list));
+    const FunctionStatus status = ReadSiteNameUnder(*record, record->baseOid);
     if (status.code >= 0) {
         return status;
     }
