@@ -162,6 +162,7 @@ ViewCore::ViewCore(int& argc, char** argv) {
 }
 
 ViewCore::~ViewCore() {
+    const Applying applying;
     CloseOpenPopups();
     while (!panels_.empty()) {
         RemovePanel(panels_.rbegin()->first);
@@ -239,6 +240,7 @@ void ViewCore::Refresh() {
         ViewChanges changes;
         ReadViewChanges(since_, changes);
         since_ = changes.serial;
+        const Applying applying;
         Apply(changes);
     } while (refreshAgain_);
     refreshing_ = false;

@@ -141,6 +141,14 @@ ControlView::ControlView(int panel, const ControlSnapshot& first)
     : panel_(panel), control_(first.control) {}
 
 ControlView::~ControlView() {
+    // The derived parts are gone: a widget going away must not call back
+    // into them through its signals.
+    if (QWidget* w = widget_) {
+        w->blockSignals(true);
+        for (QObject* child : w->findChildren<QObject*>()) {
+            child->blockSignals(true);
+        }
+    }
     delete label_.data();
     delete widget_.data();
 }

@@ -180,15 +180,12 @@ class CellDelegate : public QStyledItemDelegate {
                 PaintButton(painter, option, *cell);
                 return;
             case CELL_RING:
-                if (!cell->hideRingArrow) {
-                    PaintRing(painter, option, index);
-                    return;
-                }
-                break;
+                PaintText(painter, option, *cell, !cell->hideRingArrow);
+                return;
             default:
-                break;
+                PaintText(painter, option, *cell, false);
+                return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
     }
 
   private:
@@ -240,23 +237,45 @@ class CellDelegate : public QStyledItemDelegate {
         }
     }
 
-    void PaintRing(QPainter* painter, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) const {
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(option.rect.right() - kArrowWidth);
-        QStyledItemDelegate::paint(painter, text, index);
-        // The arrow's strip takes the cell's colour too.
-        const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
-        QStyleOptionViewItem strip = option;
-        strip.rect.setLeft(text.rect.right() + 1);
-        PaintBackground(painter, strip, *cell);
-        QStyleOption arrow;
-        arrow.rect = strip.rect.adjusted(2, 4, -2, -4);
-        arrow.palette = option.palette;
-        arrow.state = cell->dimmed ? QStyle::State_None : QStyle::State_Enabled;
-        if (const QWidget* widget = option.widget) {
-            widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+    // Text is drawn straight, clipped to the cell: a running table repaints
+    // hundreds of changed cells a frame, and the general item painting
+    // (a text layout per cell) costs several times more.
+    static void PaintText(QPainter* painter, const QStyleOptionViewItem& option,
+                          const CellSnapshot& cell, bool arrow) {
+        PaintBackground(painter, option, cell);
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        QRect room = option.rect.adjusted(3, 0, -3, 0);
+        if (arrow) {
+            room.setRight(option.rect.right() - kArrowWidth);
         }
+        painter->save();
+        if (cell.pointSize > 0) {
+            QFont font = painter->font();
+            font.setPixelSize(cell.pointSize);
+            painter->setFont(font);
+        }
+        painter->setPen(cell.dimmed ? kDimmedText
+                        : selected  ? option.palette.color(QPalette::HighlightedText)
+                                    : ToQColor(cell.textColor));
+        const int align = cell.type == CELL_NUMERIC ? Qt::AlignRight : Qt::AlignLeft;
+        painter->drawText(room, align | Qt::AlignVCenter | Qt::TextSingleLine, CellText(cell));
+        if (arrow) {
+            QStyleOption indicator;
+            indicator.rect = QRect(room.right() + 2, option.rect.top() + 4, kArrowWidth - 3,
+                                   option.rect.height() - 8);
+            indicator.palette = option.palette;
+            indicator.state = cell.dimmed ? QStyle::State_None : QStyle::State_Enabled;
+            if (const QWidget* widget = option.widget) {
+                widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &indicator, painter,
+                                               widget);
+            }
+        }
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight).darker(130), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
     }
 
     TableMirror* mirror_;
@@ -520,17 +539,26 @@ TableControlView::TableControlView(int panel, const ControlSnapshot& s, QWidget*
         }
     });
     auto report = [this, p, c] {
+        if (Applying::Active()) {
+            return;
+        }
         SetTableScrollOffset(p, c, table_->horizontalScrollBar()->value(),
                              table_->verticalScrollBar()->value());
     };
     QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, report);
     QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, report);
 
-    auto* hook = new EventHook(
+    inputHook_ = new EventHook(
         table_, [this](QObject* watched, QEvent* event) { return FilterInput(watched, event); });
-    table_->viewport()->installEventFilter(hook);
-    table_->horizontalHeader()->viewport()->installEventFilter(hook);
-    table_->verticalHeader()->viewport()->installEventFilter(hook);
+    table_->viewport()->installEventFilter(inputHook_);
+    table_->horizontalHeader()->viewport()->installEventFilter(inputHook_);
+    table_->verticalHeader()->viewport()->installEventFilter(inputHook_);
+}
+
+TableControlView::~TableControlView() {
+    // The table's widgets see events while they go; this view is gone by
+    // then.
+    delete inputHook_;
 }
 
 // Presses on the label bands are label clicks, not selections; a right

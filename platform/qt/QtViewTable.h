@@ -54,6 +54,9 @@ class TableMirror : public QAbstractTableModel {
 class TableControlView : public ControlView {
   public:
     TableControlView(int panel, const ControlSnapshot& snapshot, QWidget* parent);
+    ~TableControlView() override;
+    TableControlView(const TableControlView&) = delete;
+    TableControlView& operator=(const TableControlView&) = delete;
     const std::vector<MenuItemSnapshot>& Menu() const { return menu_; }
 
   protected:
@@ -65,6 +68,7 @@ class TableControlView : public ControlView {
 
     QTableView* table_;
     TableMirror* mirror_;
+    QObject* inputHook_ = nullptr;
     TableSnapshot shape_;  // the table's own attributes as last applied
     bool shaped_ = false;
     std::vector<MenuItemSnapshot> menu_;
