@@ -58,8 +58,8 @@ int ShownTable() {
             SetTableColumnAttribute(p, kTable, column, ColumnAttr::Width, 33);
         }
         InsertTableRows(p, kTable, -1, kRows);
-        SetTableCellRangeAttribute(p, kTable, MakeRect(1, 2, TO_EDGE, TO_EDGE),
-                                   CellAttr::Precision, 1);
+        SetTableCellRangeAttribute(p, kTable, MakeRect(1, 2, TO_EDGE, TO_EDGE), CellAttr::Precision,
+                                   1);
         DisplayPanel(p);
         view->Refresh();
         QCoreApplication::processEvents();
@@ -135,8 +135,7 @@ void BM_SetCellsWhileTheViewRefreshes(benchmark::State& state) {
     state.counters["refresh_p50_ms"] = Percentile(refreshes, 0.5);
     state.counters["refresh_max_ms"] = Percentile(refreshes, 1.0);
     state.counters["paint_p50_ms"] = Percentile(paints, 0.5);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kColumns - 1) *
-                            kRows);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kColumns - 1) * kRows);
 }
 BENCHMARK(BM_SetCellsWhileTheViewRefreshes)->Unit(benchmark::kMillisecond)->Iterations(20);
 
