@@ -138,8 +138,9 @@ ViewCore::ViewCore(int& argc, char** argv) {
     QApplication::setApplicationName("Tarvik Orvane");
     QApplication::setQuitOnLastWindowClosed(false);
     // Pixel sizes: the panels are laid out in pixels, whatever the screen's
-    // resolution.
-    QFont font("DejaVu Sans");
+    // resolution. The condensed face keeps the panels' narrow fields (a MAC
+    // address in 103 pixels) readable in full.
+    QFont font("DejaVu Sans Condensed");
     font.setPixelSize(11);
     QApplication::setFont(font);
 

@@ -202,6 +202,12 @@ void ControlView::ApplyLabel(const ControlSnapshot& now, const ControlSnapshot* 
         label_->setAlignment(place == LabelPlace::Below ? Qt::AlignHCenter | Qt::AlignTop
                                                         : Qt::AlignLeft | Qt::AlignBottom);
         label_->setWordWrap(place == LabelPlace::Below);
+        if (place == LabelPlace::Below) {
+            // Buttons stand 54 pixels apart: their labels take a size smaller.
+            QFont font = label_->font();
+            font.setPixelSize(std::max(1, font.pixelSize() - 1));
+            label_->setFont(font);
+        }
         before = nullptr;
     }
     if (before == nullptr || changed(&ControlSnapshot::label) ||
@@ -214,10 +220,14 @@ void ControlView::ApplyLabel(const ControlSnapshot& now, const ControlSnapshot* 
             const int width = std::max(g.width, metrics.horizontalAdvance(text) + 2);
             label_->setGeometry(g.left, g.top - metrics.height() - 1, width, metrics.height());
         } else {
-            // Below a picture: centred, broken into lines no wider than a
-            // little more than the picture, so neighbours keep apart.
-            const int width =
-                std::max(g.width, std::min(metrics.horizontalAdvance(text) + 4, g.width + 24));
+            // Below a picture: centred, broken into lines no wider than the
+            // picture and a little more, so that neighbours keep apart; only
+            // a longer word reaches further.
+            int longest = 0;
+            for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+                longest = std::max(longest, metrics.horizontalAdvance(word) + 2);
+            }
+            const int width = std::max(g.width + 6, longest);
             const int height = metrics
                                    .boundingRect(QRect(0, 0, width, 1000),
                                                  Qt::AlignHCenter | Qt::TextWordWrap, text)
@@ -326,7 +336,7 @@ class TextMessageView : public ControlView {
         SetWidget(label_);
         label_->setTextFormat(Qt::PlainText);
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label_->setMargin(1);
+        label_->setMargin(0);
         // Texts show; they take no input, so what lies under them does.
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

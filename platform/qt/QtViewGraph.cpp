@@ -242,10 +242,14 @@ void GraphWidget::paintEvent(QPaintEvent*) {
         const double right = XToPixel(plot.xOffset + (plot.xPoints - 0.5) * plot.xGain);
         const double top = YToPixel(plot.yOffset + (plot.yPoints - 0.5) * plot.yGain);
         const double bottom = YToPixel(plot.yOffset - plot.yGain / 2);
+        // Whole pixels: plots that meet (the two halves of a day, one day
+        // and the next) share an edge with no seam between them.
+        auto pixel = [](double v) { return static_cast<int>(std::lround(v)); };
+        const QRect target(
+            QPoint(pixel(std::min(left, right)), pixel(std::min(top, bottom))),
+            QPoint(pixel(std::max(left, right)) - 1, pixel(std::max(top, bottom)) - 1));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, plot.interpolatePixels);
-        painter.drawImage(QRectF(QPointF(std::min(left, right), std::min(top, bottom)),
-                                 QPointF(std::max(left, right), std::max(top, bottom))),
-                          images_[i].image);
+        painter.drawImage(target, images_[i].image);
     }
     for (const CursorSnapshot& cursor : graph_.cursors) {
         painter.setPen(QPen(ToQColor(cursor.color), 1));
