@@ -112,19 +112,6 @@ void PanelWidget::resizeEvent(QResizeEvent* event) {
     PostPanelSizing(handle_, modelGeometry_);
 }
 
-void PanelWidget::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    const QRect g = geometry();
-    if (!isWindow() || Applying::Active() ||
-        (g.top() == modelGeometry_.top && g.left() == modelGeometry_.left)) {
-        return;
-    }
-    modelGeometry_.top = g.top();
-    modelGeometry_.left = g.left();
-    SetPanelAttribute(handle_, PanelAttr::Top, g.top());
-    SetPanelAttribute(handle_, PanelAttr::Left, g.left());
-}
-
 void PanelWidget::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!isWindow()) {

@@ -101,8 +101,8 @@ std::unique_ptr<ControlView> MakeControlView(int panel, const ControlSnapshot& s
                                              QWidget* panelWidget);
 
 // The widget of a panel: a window for a top-level panel, a child of its
-// parent's widget otherwise. The operator's closing, resizing and moving of
-// a window become model events or attributes.
+// parent's widget otherwise. The operator's closing and resizing of a window
+// become model events.
 class PanelWidget : public QWidget {
   public:
     PanelWidget(int handle, QWidget* parent);
@@ -113,7 +113,6 @@ class PanelWidget : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

@@ -82,6 +82,14 @@ QDialog* MakeDialog(const PopupRequest& request, QWidget* owner) {
     return chooser;
 }
 
+// The answer of a dialog that went away unanswered (its window was
+// discarded).
+PopupAnswer ClosedAnswer(const PopupRequest& request) {
+    PopupAnswer answer;
+    answer.accepted = request.kind == PopupKind::Message;
+    return answer;
+}
+
 PopupAnswer AnswerOf(QDialog* dialog, const PopupRequest& request, int result) {
     PopupAnswer answer;
     switch (request.kind) {
@@ -110,12 +118,14 @@ PopupAnswer AnswerOf(QDialog* dialog, const PopupRequest& request, int result) {
 }  // namespace
 
 void ShowPopupNow(const PopupRequest& request, QWidget* owner) {
-    QDialog* dialog = MakeDialog(request, owner);
+    QPointer<QDialog> dialog = MakeDialog(request, owner);
     dialog->setWindowModality(Qt::ApplicationModal);
     OpenDialogs().emplace_back(dialog);
     const int result = dialog->exec();
-    AnswerPopup(request.id, AnswerOf(dialog, request, result));
-    delete dialog;
+    // The owner's window may have gone while the dialog was open, and the
+    // dialog with it.
+    AnswerPopup(request.id, dialog ? AnswerOf(dialog, request, result) : ClosedAnswer(request));
+    delete dialog.data();
 }
 
 void OpenPopup(const PopupRequest& request, QWidget* owner) {
@@ -125,6 +135,10 @@ void OpenPopup(const PopupRequest& request, QWidget* owner) {
     QObject::connect(dialog, &QDialog::finished, dialog, [request, dialog](int result) {
         AnswerPopup(request.id, AnswerOf(dialog, request, result));
     });
+    // Gone with its owner's window before the operator answered: the asker
+    // must not wait for ever. A popup answered already keeps its answer.
+    QObject::connect(dialog, &QObject::destroyed,
+                     [request] { AnswerPopup(request.id, ClosedAnswer(request)); });
     auto& open = OpenDialogs();
     open.erase(std::remove_if(open.begin(), open.end(), [](const auto& d) { return d.isNull(); }),
                open.end());

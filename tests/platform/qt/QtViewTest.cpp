@@ -534,6 +534,30 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
         EXPECT_NE(asker, mainThread);
         EXPECT_EQ(result, c.expected) << c.what;
     }
+
+    // A dialog that goes with its owner's window, unanswered, answers as
+    // closed: the worker does not wait for ever.
+    int answer = -1;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = AskYesNo(panel, "Still there?", "Owner gone");
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box != nullptr && box->text() == "Still there?";
+    }));
+    DiscardPanel(panel);
+    view->Refresh();
+    const bool answered = WaitFor([&] { return done.load(); }, 3000);
+    EXPECT_TRUE(answered);
+    if (!answered) {
+        // Detaching answers whatever still waits, so the worker can end.
+        AttachUserInterfaceView(nullptr);
+        AttachUserInterfaceView(view);
+    }
+    worker.join();
+    EXPECT_EQ(answer, 0);
 }
 
 TEST_F(ViewTest, ContextMenuChoiceReachesTheMenuCallback) {
