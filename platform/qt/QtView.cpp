@@ -110,7 +110,7 @@ class ViewCore : public QObject {
     void RemoveControl(PanelView& panel, int control);
     Target TargetOf(QWidget* widget) const;
     void FocusChanged(QWidget* old, QWidget* now);
-    bool PointerEvent(qtview::PanelWidget* window, QMouseEvent* event);
+    void PointerEvent(qtview::PanelWidget* window, QMouseEvent* event);
     QWidget* OwnerWindow(int panel) const;
     const PanelView* FindPanelView(int panel) const;
 
@@ -530,21 +530,21 @@ bool ViewCore::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
+void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
     const QPoint inWindow = event->position().toPoint();
     QWidget* under = window->childAt(inWindow);
     const Target target = TargetOf(under != nullptr ? under : window);
     const PanelView* view = FindPanelView(target.panel);
     if (view == nullptr || !view->widget) {
-        return false;
+        return;
     }
     const QPoint at = view->widget->mapFrom(window, inWindow);
     const bool left = (event->buttons() & Qt::LeftButton) != 0;
     const bool right = (event->buttons() & Qt::RightButton) != 0;
+    // The buttons' state is polled with the pointer's place: a press or a
+    // release changes it as a move does.
+    PostPointerMove(target.panel, target.control, at.x(), at.y(), left, right);
     switch (event->type()) {
-        case QEvent::MouseMove:
-            PostPointerMove(target.panel, target.control, at.x(), at.y(), left, right);
-            return true;
         case QEvent::MouseButtonPress:
             if (target.control > 0) {
                 if (event->button() == Qt::LeftButton) {
@@ -553,20 +553,20 @@ bool ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
                     PostUserEvent(target.panel, target.control, EVENT_RIGHT_CLICK, at.y(), at.x());
                 }
             }
-            return true;
+            break;
         case QEvent::MouseButtonRelease:
             if (target.control > 0 && event->button() == Qt::LeftButton) {
                 PostUserEvent(target.panel, target.control, EVENT_LEFT_CLICK_UP, at.y(), at.x());
             }
-            return true;
+            break;
         case QEvent::MouseButtonDblClick:
             if (target.control > 0 && event->button() == Qt::LeftButton) {
                 PostUserEvent(target.panel, target.control, EVENT_LEFT_DOUBLE_CLICK, at.y(),
                               at.x());
             }
-            return true;
+            break;
         default:
-            return false;
+            break;
     }
 }
 

@@ -431,6 +431,17 @@ TEST_F(ViewTest, ControlInputBecomesEvents) {
         return x == 300 && y == 250;
     }));
     EXPECT_EQ(left, 0);
+    // A press and a release where the pointer stands change the state too.
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_TRUE(WaitFor([&] {
+        GetRelativeMouseState(panel, x, y, left, right);
+        return left == 1;
+    }));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_TRUE(WaitFor([&] {
+        GetRelativeMouseState(panel, x, y, left, right);
+        return left == 0;
+    }));
 
     // Closing the window is the panel's close, and ends the session.
     seen.clear();
