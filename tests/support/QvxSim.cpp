@@ -1,0 +1,222 @@
+#include "QvxSim.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// qvxsim's exit status when the address is taken.
+constexpr int EXIT_ADDRESS_TAKEN = 4;
+// How long a start may take before the fixture gives up; it is ready in a
+// few milliseconds.
+constexpr auto START_LIMIT = std::chrono::seconds(10);
+constexpr int ADDRESS_TRIES = 64;
+
+// Tests run side by side, each with simulators of its own: spread the first
+// choice by process, then walk on from it.
+int FirstHost() {
+    static std::atomic<int> started{0};
+    return static_cast<int>((static_cast<unsigned>(getpid()) * 7U +
+                             static_cast<unsigned>(started.fetch_add(1)) * 13U) %
+                            230U) +
+           10;
+}
+
+int ExitStatusOf(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+int Connect(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    timeval limit{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    return fd;
+}
+
+}  // namespace
+
+std::string QvxSimProgram() {
+    return ORVANE_QVXSIM_PROGRAM;
+}
+
+QvxSim::QvxSim(const std::string& scenario) {
+    const std::string scenarioPath = folder_ / "scenario.json";
+    std::ofstream(scenarioPath) << scenario;
+    controlPath_ = folder_ / "control";
+    const int first = FirstHost();
+    for (int attempt = 0; attempt < ADDRESS_TRIES; ++attempt) {
+        const int host = (first - 10 + attempt) % 230 + 10;
+        if (TryStart("127.0.0." + std::to_string(host), scenarioPath)) {
+            return;
+        }
+    }
+    throw std::runtime_error("qvxsim found no free loopback address");
+}
+
+bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPath) {
+    std::vector<std::string> words = {QvxSimProgram(), "--listen",   address,
+                                      "--control",     controlPath_, scenarioPath};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot start " + QvxSimProgram());
+    }
+    if (pid == 0) {
+        // A test that dies must not leave its simulator behind: it would hold
+        // the test's output open and its address taken.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    const auto deadline = Clock::now() + START_LIMIT;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (ExitStatusOf(status) == EXIT_ADDRESS_TAKEN) {
+                return false;  // taken: the caller tries the next address
+            }
+            throw std::runtime_error("qvxsim ended at start with status " +
+                                     std::to_string(ExitStatusOf(status)));
+        }
+        // The control channel opens after the SNMP port: once it answers,
+        // so does the agent.
+        control_ = Connect(controlPath_);
+        if (control_ >= 0) {
+            pid_ = pid;
+            address_ = address;
+            Command({{"command", "ping"}});
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    throw std::runtime_error("qvxsim did not answer in time");
+}
+
+QvxSim::~QvxSim() {
+    Stop();
+}
+
+int QvxSim::Stop() {
+    if (control_ >= 0) {
+        close(control_);
+        control_ = -1;
+    }
+    if (pid_ <= 0) {
+        return exitStatus_;
+    }
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (Clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid_ = -1;
+    exitStatus_ = ExitStatusOf(status);
+    return exitStatus_;
+}
+
+std::string QvxSim::ReadLine() {
+    std::size_t end = 0;
+    while ((end = buffered_.find('\n')) == std::string::npos) {
+        char bytes[65536];
+        const ssize_t count = recv(control_, bytes, sizeof(bytes), 0);
+        if (count <= 0) {
+            throw std::runtime_error("qvxsim's control channel closed or timed out");
+        }
+        buffered_.append(bytes, static_cast<std::size_t>(count));
+    }
+    std::string line = buffered_.substr(0, end);
+    buffered_.erase(0, end + 1);
+    return line;
+}
+
+nlohmann::json QvxSim::Command(const nlohmann::json& command) {
+    if (control_ < 0) {
+        throw std::runtime_error("qvxsim is not running");
+    }
+    const std::string line = command.dump() + "\n";
+    if (send(control_, line.data(), line.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(line.size())) {
+        throw std::runtime_error("cannot send to qvxsim's control channel");
+    }
+    nlohmann::json reply = nlohmann::json::parse(ReadLine());
+    if (!reply.value("ok", false)) {
+        throw std::runtime_error("qvxsim refused " + command.dump() + ": " +
+                                 reply.value("error", std::string()));
+    }
+    return reply;
+}
+
+void QvxSim::SetObject(const nlohmann::json& object) {
+    Command({{"command", "set-object"}, {"object", object}});
+}
+
+void QvxSim::SetFault(const nlohmann::json& fault) {
+    Command({{"command", "set-fault"}, {"fault", fault}});
+}
+
+void QvxSim::ClearFaults() {
+    Command({{"command", "clear-faults"}});
+}
+
+std::vector<QvxSimRequest> QvxSim::RequestLog() {
+    std::vector<QvxSimRequest> requests;
+    const nlohmann::json reply = Command({{"command", "log"}});
+    for (const nlohmann::json& entry : reply.at("requests")) {
+        QvxSimRequest request;
+        request.time = entry.at("time").get<double>();
+        request.pdu = entry.at("pdu").get<std::string>();
+        request.community = entry.at("community").get<std::string>();
+        request.oids = entry.at("oids").get<std::vector<std::string>>();
+        request.values = entry.value("values", nlohmann::json::array());
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+void QvxSim::ClearLog() {
+    Command({{"command", "clear-log"}});
+}
