@@ -23,9 +23,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "QtViewInternal.h"
@@ -133,7 +135,12 @@ class ViewCore : public QObject {
 };
 
 ViewCore::ViewCore(int& argc, char** argv) {
+    // The application object puts the C library under the user's locale
+    // (setlocale(LC_ALL, "")); the program's numbers, files and day names
+    // stay in the locale it had, whatever the user's is.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
     app_ = std::make_unique<QApplication>(argc, argv);
+    std::setlocale(LC_ALL, locale.c_str());
     QApplication::setStyle(new CompactStyle(QStyleFactory::create("Fusion")));
     QApplication::setApplicationName("Tarvik Orvane");
     QApplication::setQuitOnLastWindowClosed(false);

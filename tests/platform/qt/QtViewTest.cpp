@@ -23,13 +23,18 @@
 #include <QTest>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "GermanLocale.h"
 #include "PanelResources.h"
 #include "QtView.h"
 #include "TempFolder.h"
@@ -186,9 +191,16 @@ char programName[] = "qt_view_test";
 char* arguments[] = {programName, nullptr};
 QtView* view = nullptr;
 
+// The operator's locale writes numbers with a decimal comma; the program
+// starts, as every program does, in the C locale.
+std::unique_ptr<GermanLocale> german;
+
 class ViewEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        german = std::make_unique<GermanLocale>();
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        std::setlocale(LC_ALL, "C");
         view = new QtView(argumentCount, arguments);
         AttachUserInterfaceView(view);
         mainThread = CurrentThreadId();
@@ -201,6 +213,8 @@ class ViewEnvironment : public ::testing::Environment {
         AttachUserInterfaceView(nullptr);
         delete view;
         view = nullptr;
+        unsetenv("LC_ALL");
+        german.reset();
     }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ViewEnvironment);
@@ -657,6 +671,20 @@ TEST_F(ViewTest, TimersTickOnTheMainThroughTheViewsLoop) {
     QTest::qWait(100);
     EXPECT_EQ(timerThreads.size(), 3u);
     EXPECT_EQ(std::set<int>(timerThreads.begin(), timerThreads.end()), std::set<int>{mainThread});
+}
+
+// The window leaves the program's numbers and day names as they were,
+// whatever the operator's locale.
+TEST(ViewLocale, TheProgramKeepsTheCLocale) {
+    ASSERT_TRUE(german->Active()) << german->Failure();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    EXPECT_STREQ(text, "0.5");
+    std::tm monday{};
+    monday.tm_wday = 1;
+    std::strftime(text, sizeof text, "%A", &monday);
+    EXPECT_STREQ(text, "Monday");
 }
 
 TEST(PanelImages, EveryImageIsBuiltInAndThePaletteTellsApart) {
