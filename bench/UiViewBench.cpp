@@ -133,6 +133,7 @@ void BM_SetCellsWhileTheViewRefreshes(benchmark::State& state) {
     state.counters["call_p50_ns"] = Percentile(calls, 0.5);
     state.counters["call_p99_ns"] = Percentile(calls, 0.99);
     state.counters["refresh_p50_ms"] = Percentile(refreshes, 0.5);
+    state.counters["refresh_p90_ms"] = Percentile(refreshes, 0.9);
     state.counters["refresh_max_ms"] = Percentile(refreshes, 1.0);
     state.counters["paint_p50_ms"] = Percentile(paints, 0.5);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kColumns - 1) * kRows);

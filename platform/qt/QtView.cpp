@@ -105,8 +105,8 @@ class ViewCore : public QObject {
   private:
     void Pass();
     void RefreshSoon();
-    void Apply(const ViewChanges& changes);
-    void ApplyPanel(const PanelSnapshot& snapshot);
+    void Apply(ViewChanges& changes);
+    void ApplyPanel(PanelSnapshot& snapshot);
     void ApplyGlobal(const ViewChanges& changes);
     void RemovePanel(int handle);
     void RemoveControl(PanelView& panel, int control);
@@ -265,7 +265,7 @@ void ViewCore::ServicePopups() {
     }
 }
 
-void ViewCore::Apply(const ViewChanges& changes) {
+void ViewCore::Apply(ViewChanges& changes) {
     const std::set<int> live(changes.panels.begin(), changes.panels.end());
     std::vector<int> gone;
     for (const auto& [handle, view] : panels_) {
@@ -277,13 +277,13 @@ void ViewCore::Apply(const ViewChanges& changes) {
     for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
         RemovePanel(*it);
     }
-    for (const PanelSnapshot& panel : changes.changedPanels) {
+    for (PanelSnapshot& panel : changes.changedPanels) {
         ApplyPanel(panel);
     }
     ApplyGlobal(changes);
 }
 
-void ViewCore::ApplyPanel(const PanelSnapshot& s) {
+void ViewCore::ApplyPanel(PanelSnapshot& s) {
     std::unique_ptr<PanelView>& slot = panels_[s.panel];
     const bool created = !slot;
     if (created) {
@@ -343,7 +343,7 @@ void ViewCore::ApplyPanel(const PanelSnapshot& s) {
         }
     }
     bool added = false;
-    for (const ControlSnapshot& c : s.changedControls) {
+    for (ControlSnapshot& c : s.changedControls) {
         std::unique_ptr<ControlView>& control = view.controls[c.control];
         if (!control) {
             control = MakeControlView(s.panel, c, widget);
@@ -376,9 +376,9 @@ void ViewCore::ApplyPanel(const PanelSnapshot& s) {
             }
         }
     }
-    view.last = s;
-    view.last.controls.clear();
-    view.last.changedControls.clear();
+    s.controls.clear();
+    s.changedControls.clear();
+    view.last = std::move(s);
     view.applied = true;
 }
 

@@ -144,7 +144,7 @@ void ControlView::SetWidget(QWidget* widget) {
     widget_ = widget;
 }
 
-void ControlView::Apply(const ControlSnapshot& now) {
+void ControlView::Apply(ControlSnapshot& now) {
     const Applying applying;
     const ControlSnapshot* before = applied_ ? &last_ : nullptr;
     const Changes<ControlSnapshot> changed(now, before);
@@ -165,9 +165,9 @@ void ControlView::Apply(const ControlSnapshot& now) {
         w->setVisible(now.visible);
     }
     ApplyLabel(now, before);
-    last_ = now;
-    last_.table.reset();
-    last_.graph.reset();
+    now.table.reset();
+    now.graph.reset();
+    last_ = std::move(now);
     applied_ = true;
 }
 
@@ -266,7 +266,7 @@ class StringView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::maxLength)) {
             edit_->setMaxLength(now.maxLength > 0 ? now.maxLength : 32767);
@@ -329,7 +329,7 @@ class TextMessageView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::text)) {
             label_->setText(ToQString(now.text));
@@ -397,7 +397,7 @@ class NumericView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::dataType) || changed(&ControlSnapshot::precision)) {
             box_->setDecimals(now.dataType == DATA_INT ? 0 : std::max(0, now.precision));
@@ -487,7 +487,7 @@ class SlideView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot*) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot*) override {
         bar_->Set(now.number, now.minimum, now.maximum, now.mode == MODE_HOT);
     }
 
@@ -511,7 +511,7 @@ class RingView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         if (before == nullptr || !SameItems(before->items, now.items)) {
             box_->clear();
             for (const ItemSnapshot& item : now.items) {
@@ -549,7 +549,7 @@ class CheckboxView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::label) || changed(&ControlSnapshot::labelVisible)) {
             box_->setText(now.labelVisible ? ToQString(now.label) : QString());
@@ -575,7 +575,7 @@ class CommandButtonView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::label)) {
             button_->setText(ToQString(now.label));
@@ -608,7 +608,7 @@ class PictureButtonView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::imageName)) {
             button_->setIcon(QIcon(ImagePixmap(now.imageName)));
@@ -654,7 +654,7 @@ class PictureView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         const Changes<ControlSnapshot> changed(now, before);
         if (changed(&ControlSnapshot::imageName) || changed(&ControlSnapshot::geometry)) {
             const QPixmap pixmap = ImagePixmap(now.imageName);
@@ -689,7 +689,7 @@ class ListBoxView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override {
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override {
         if (before == nullptr || !SameItems(before->items, now.items)) {
             list_->clear();
             for (const ItemSnapshot& item : now.items) {
@@ -738,7 +738,7 @@ class SplitterView : public ControlView {
     }
 
   protected:
-    void ApplyKind(const ControlSnapshot&, const ControlSnapshot*) override {}
+    void ApplyKind(ControlSnapshot&, const ControlSnapshot*) override {}
     LabelPlace Place() const override { return LabelPlace::None; }
 };
 
@@ -748,7 +748,7 @@ class TimerView : public ControlView {
     TimerView(int panel, const ControlSnapshot& s) : ControlView(panel, s) {}
 
   protected:
-    void ApplyKind(const ControlSnapshot&, const ControlSnapshot*) override {}
+    void ApplyKind(ControlSnapshot&, const ControlSnapshot*) override {}
     LabelPlace Place() const override { return LabelPlace::None; }
 };
 

@@ -114,8 +114,8 @@ double NiceStep(double range, int pixels, bool hours) {
 GraphWidget::GraphWidget(QWidget* parent, int panel, int control)
     : QWidget(parent), panel_(panel), control_(control) {}
 
-void GraphWidget::SetGraph(const GraphSnapshot& graph) {
-    graph_ = graph;
+void GraphWidget::SetGraph(GraphSnapshot&& graph) {
+    graph_ = std::move(graph);
     // A plot keeps its picture while its grid and colours stay the same:
     // grids are shared, so the same grid comes back as the same pointer.
     std::vector<PlotImage> images;
@@ -356,9 +356,9 @@ GraphControlView::GraphControlView(int panel, const ControlSnapshot& s, QWidget*
     SetWidget(graph_);
 }
 
-void GraphControlView::ApplyKind(const ControlSnapshot& now, const ControlSnapshot*) {
+void GraphControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     if (now.graph) {
-        graph_->SetGraph(*now.graph);
+        graph_->SetGraph(std::move(*now.graph));
     }
 }
 

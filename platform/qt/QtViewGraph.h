@@ -19,7 +19,7 @@ namespace qtview {
 class GraphWidget : public QWidget {
   public:
     GraphWidget(QWidget* parent, int panel, int control);
-    void SetGraph(const GraphSnapshot& graph);
+    void SetGraph(GraphSnapshot&& graph);
     // The item under a point of the widget: cursors 1..n, then annotations
     // n+1..; 0 for none.
     int ItemAt(QPoint point) const;
@@ -58,7 +58,7 @@ class GraphControlView : public ControlView {
     GraphControlView(int panel, const ControlSnapshot& snapshot, QWidget* parent);
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override;
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override;
 
   private:
     GraphWidget* graph_;

@@ -70,14 +70,17 @@ class ControlView {
     ControlView(const ControlView&) = delete;
     ControlView& operator=(const ControlView&) = delete;
 
-    void Apply(const ControlSnapshot& snapshot);
+    // Takes the snapshot's table and graph rather than copying them: a
+    // running table's cells are many.
+    void Apply(ControlSnapshot& snapshot);
     QWidget* widget() const { return widget_; }
     int panel() const { return panel_; }
     int control() const { return control_; }
 
   protected:
-    // The kind's own part of a snapshot; `before` is null the first time.
-    virtual void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) = 0;
+    // The kind's own part of a snapshot, which it may take from; `before`
+    // is null the first time.
+    virtual void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) = 0;
     void SetWidget(QWidget* widget);
     // Where the label goes: below pictures and picture buttons, above the
     // rest; kinds that show their label themselves have none.

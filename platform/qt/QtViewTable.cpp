@@ -288,28 +288,28 @@ class CellDelegate : public QStyledItemDelegate {
 TableMirror::TableMirror(int panel, int control, QObject* parent)
     : QAbstractTableModel(parent), panel_(panel), control_(control) {}
 
-void TableMirror::ApplyFull(const TableSnapshot& table) {
+void TableMirror::ApplyFull(TableSnapshot& table) {
     beginResetModel();
     rows_ = std::max(0, table.rows);
     columns_ = std::max(0, table.columns);
     columnData_.assign(static_cast<std::size_t>(columns_), ColumnSnapshot{});
-    for (const ColumnSnapshot& column : table.changedColumns) {
+    for (ColumnSnapshot& column : table.changedColumns) {
         if (column.column >= 1 && column.column <= columns_) {
-            columnData_[static_cast<std::size_t>(column.column - 1)] = column;
+            columnData_[static_cast<std::size_t>(column.column - 1)] = std::move(column);
         }
     }
     cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_),
                   CellSnapshot{});
-    for (const CellSnapshot& cell : table.cells) {
+    for (CellSnapshot& cell : table.cells) {
         if (cell.row >= 1 && cell.row <= rows_ && cell.column >= 1 && cell.column <= columns_) {
             cells_[static_cast<std::size_t>(cell.row - 1) * static_cast<std::size_t>(columns_) +
-                   static_cast<std::size_t>(cell.column - 1)] = cell;
+                   static_cast<std::size_t>(cell.column - 1)] = std::move(cell);
         }
     }
     endResetModel();
 }
 
-void TableMirror::ApplyChanged(const TableSnapshot& table) {
+void TableMirror::ApplyChanged(TableSnapshot& table) {
     for (const ColumnSnapshot& column : table.changedColumns) {
         if (column.column >= 1 && column.column <= columns_) {
             columnData_[static_cast<std::size_t>(column.column - 1)] = column;
@@ -320,14 +320,14 @@ void TableMirror::ApplyChanged(const TableSnapshot& table) {
     int left = INT_MAX;
     int bottom = -1;
     int right = -1;
-    for (const CellSnapshot& cell : table.cells) {
+    for (CellSnapshot& cell : table.cells) {
         if (cell.row < 1 || cell.row > rows_ || cell.column < 1 || cell.column > columns_) {
             continue;
         }
         const int r = cell.row - 1;
         const int c = cell.column - 1;
         cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
-               static_cast<std::size_t>(c)] = cell;
+               static_cast<std::size_t>(c)] = std::move(cell);
         top = std::min(top, r);
         bottom = std::max(bottom, r);
         left = std::min(left, c);
@@ -590,11 +590,11 @@ bool TableControlView::FilterInput(QObject* watched, QEvent* event) {
            mouse->button() == Qt::RightButton;
 }
 
-void TableControlView::ApplyKind(const ControlSnapshot& now, const ControlSnapshot*) {
+void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     if (!now.table) {
         return;
     }
-    const TableSnapshot& t = *now.table;
+    TableSnapshot& t = *now.table;
     const bool takesInput = now.mode == MODE_HOT && !now.dimmed;
     if (takesInput != mirror_->TakesInput()) {
         mirror_->SetTakesInput(takesInput);
@@ -625,12 +625,13 @@ void TableControlView::ApplyKind(const ControlSnapshot& now, const ControlSnapsh
     } else {
         mirror_->ApplyChanged(t);
     }
-    for (const ColumnSnapshot& column : t.changedColumns) {
-        if (table_->columnWidth(column.column - 1) != column.width) {
-            table_->setColumnWidth(column.column - 1, column.width);
+    for (int column = 0; column < mirror_->columnCount(); ++column) {
+        const ColumnSnapshot* data = mirror_->ColumnAt(column);
+        if (table_->columnWidth(column) != data->width) {
+            table_->setColumnWidth(column, data->width);
         }
     }
-    menu_ = t.menu;
+    menu_ = std::move(t.menu);
     ApplySelection(t, t.full);
 }
 

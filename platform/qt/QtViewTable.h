@@ -21,8 +21,9 @@ class TableMirror : public QAbstractTableModel {
   public:
     TableMirror(int panel, int control, QObject* parent);
 
-    void ApplyFull(const TableSnapshot& table);
-    void ApplyChanged(const TableSnapshot& table);
+    // Both take the cells and columns out of the snapshot.
+    void ApplyFull(TableSnapshot& table);
+    void ApplyChanged(TableSnapshot& table);
     // Row and column 0-based; null outside the table.
     const CellSnapshot* CellAt(int row, int column) const;
     const ColumnSnapshot* ColumnAt(int column) const;
@@ -60,7 +61,7 @@ class TableControlView : public ControlView {
     const std::vector<MenuItemSnapshot>& Menu() const { return menu_; }
 
   protected:
-    void ApplyKind(const ControlSnapshot& now, const ControlSnapshot* before) override;
+    void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) override;
 
   private:
     bool FilterInput(QObject* watched, QEvent* event);
