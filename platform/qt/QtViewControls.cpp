@@ -173,15 +173,11 @@ void ControlView::Apply(ControlSnapshot& now) {
 
 void ControlView::ApplyLabel(const ControlSnapshot& now, const ControlSnapshot* before) {
     const LabelPlace place = Place();
-    const bool shown = place != LabelPlace::None && widget_ != nullptr && now.visible &&
-                       now.labelVisible && !now.label.empty();
-    if (!shown) {
-        if (label_) {
-            label_->hide();
-        }
+    if (place == LabelPlace::None || widget_ == nullptr) {
         return;
     }
-    const Changes<ControlSnapshot> changed(now, before);
+    // Made with the control, so that it stacks with it: a label shown later
+    // must not come out above a child panel.
     if (!label_) {
         label_ = new QLabel(widget_->parentWidget());
         label_->setTextFormat(Qt::PlainText);
@@ -195,11 +191,17 @@ void ControlView::ApplyLabel(const ControlSnapshot& now, const ControlSnapshot* 
             font.setPixelSize(std::max(1, font.pixelSize() - 1));
             label_->setFont(font);
         }
-        before = nullptr;
+        label_->hide();
     }
-    if (before == nullptr || changed(&ControlSnapshot::label) ||
-        changed(&ControlSnapshot::geometry)) {
-        const QString text = ToQString(now.label);
+    if (!now.visible || !now.labelVisible || now.label.empty()) {
+        label_->hide();
+        return;
+    }
+    // Placed whenever it shows: the control changed, and a label hidden
+    // meanwhile may not have followed.
+    const QString text = ToQString(now.label);
+    if (label_->text() != text || label_->isHidden() || before == nullptr ||
+        !(before->geometry == now.geometry)) {
         label_->setText(text);
         const QFontMetrics metrics(label_->font());
         const Rect& g = now.geometry;

@@ -56,6 +56,7 @@ enum : int {
     TABLE = 6,
     GRAPH = 7,
     TIMER = 8,
+    PICTURE = 9,
 };
 
 // Table columns: a number, a text, a ring, a command button, a picture.
@@ -130,6 +131,15 @@ const ControlResource kControls[] = {
      .name = "TIMER",
      .callback = "onViewTestTimer",
      .interval = 0.02},
+    {.constant = PICTURE,
+     .id = 8,
+     .kind = CtrlKind::Picture,
+     .name = "PICTURE",
+     .label = "P1",
+     .geometry = {20, 400, 22, 22},
+     .visible = false,
+     .callback = "onViewTest",
+     .image = "port_first.png"},
 };
 const PanelResource kPanels[] = {{.constant = 1,
                                   .name = "PANEL",
@@ -288,6 +298,7 @@ TEST_F(ViewTest, WidgetsShowTheModelAfterARefresh) {
     SetCtrlIndex(panel, RING, 2);
     SetCtrlVal(panel, CHECK, 1);
     SetCtrlAttribute(panel, CHECK, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(panel, PICTURE, CtrlAttr::Visible, 1);
     SetTableCellAttribute(panel, TABLE, MakePoint(NUMBER_COLUMN, 2), CellAttr::Precision, 2);
     SetTableCellVal(panel, TABLE, MakePoint(NUMBER_COLUMN, 2), 3.14159);
     SetTableCellVal(panel, TABLE, MakePoint(TEXT_COLUMN, 3), std::string("Alias \xC2\xB5"));
@@ -305,13 +316,22 @@ TEST_F(ViewTest, WidgetsShowTheModelAfterARefresh) {
     EXPECT_EQ(number->value(), 42.0);
     EXPECT_EQ(number->text(), "42");
     std::vector<QString> labels;
+    QRect portLabel;
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->isVisibleTo(window)) {
             labels.push_back(label->text());
+            if (label->text() == "P1") {
+                portLabel = label->geometry();
+            }
         }
     }
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Cycles"), labels.end());
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "Count"), labels.end());
+    // A picture hidden at load and shown later has its label below it.
+    EXPECT_TRUE(Widget<QLabel>(PICTURE)->isVisibleTo(window));
+    EXPECT_FALSE(Widget<QLabel>(PICTURE)->pixmap().isNull());
+    EXPECT_EQ(portLabel.top(), 20 + 22 + 1);
+    EXPECT_EQ(portLabel.center().x(), 400 + 11 - 1);
     EXPECT_EQ(Widget<QComboBox>(RING)->currentText(), "third");
     EXPECT_TRUE(Widget<QCheckBox>(CHECK)->isChecked());
     EXPECT_FALSE(Widget<QCheckBox>(CHECK)->isVisibleTo(window));
