@@ -19,7 +19,10 @@ struct Watch {
     std::thread thread;
 };
 
-Watch watch;
+// Never destroyed: a process that ends by exit() while the watch runs (the
+// window toolkit does when its display goes away) must not abort on the
+// destruction of a running thread.
+Watch& watch = *new Watch;
 
 void WatchSignals(int signalFd, int stopFd) {
     for (;;) {

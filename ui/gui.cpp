@@ -24,7 +24,7 @@ constexpr ControlResource AnalyzerLabel(int constant, const char* name, const ch
             .id = constant - 1,
             .kind = CtrlKind::TextMessage,
             .name = name,
-            .geometry = {94, AnalyzerLeft(analyzer), 18, 22},
+            .geometry = {94, AnalyzerLeft(analyzer), 18, 17},
             .visible = false,
             .text = text};
 }
@@ -35,7 +35,7 @@ constexpr ControlResource AnalyzerMac(int constant, const char* name, int analyz
             .kind = CtrlKind::String,
             .name = name,
             .labelVisible = false,
-            .geometry = {94, AnalyzerLeft(analyzer) + 22, 18, 96},
+            .geometry = {94, AnalyzerLeft(analyzer) + 17, 18, 103},
             .visible = false,
             .mode = MODE_INDICATOR,
             .callback = "onAnalyzerMacChange",

@@ -139,11 +139,26 @@ bool ParseToken(const std::string& token, std::string& text) {
 // folder and the file) is a key with no values.
 RegistryStatus LoadKey(const fs::path& folder, const std::string& fallbackName, KeyFile& key) {
     key = KeyFile{fallbackName, {}};
-    std::ifstream in(folder / kValuesFile, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return fs::exists(folder / kValuesFile, ec) ? REGISTRY_IO_ERROR : REGISTRY_OK;
+    // Read the file in one go from one open descriptor: a writer may rename a
+    // new file into place at any moment, and this reader must see either the
+    // old file, the new one, or (before the key's first write) none.
+    const int fd = open((folder / kValuesFile).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? REGISTRY_OK : REGISTRY_IO_ERROR;
     }
+    std::string content;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) {
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    if (got < 0) {
+        return REGISTRY_IO_ERROR;
+    }
+    std::istringstream in(content);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         return REGISTRY_CORRUPT;

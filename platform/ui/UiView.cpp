@@ -91,6 +91,19 @@ TableSnapshot SnapshotTable(const Table& t, std::uint64_t since) {
     }
     ImageNames images;
     if (s.full || t.cellsChanged > since) {
+        // Counted first, so the copies go into one allocation: growing the
+        // vector cell by cell costs more than the copies themselves.
+        std::size_t count = 0;
+        for (const Row& row : t.rows) {
+            if (s.full) {
+                count += row.cells.size();
+            } else if (row.changed > since) {
+                for (const Cell& cell : row.cells) {
+                    count += cell.changed > since ? 1 : 0;
+                }
+            }
+        }
+        s.cells.reserve(count);
         for (std::size_t r = 0; r < t.rows.size(); ++r) {
             const Row& row = t.rows[r];
             if (!s.full && row.changed <= since) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Starts a program headless, waits until it handles the end of the session
-# itself (SIGTERM blocked, taken by its own watch), checks that it is still
-# running, ends it with SIGTERM and expects a clean exit, all within bounds.
-#   run-until-term.sh PROGRAM
+# Starts a program headless (or with its window, drawn offscreen), waits
+# until it handles the end of the session itself (SIGTERM blocked, taken by
+# its own watch), checks that it is still running, ends it with SIGTERM and
+# expects a clean exit, all within bounds.
+#   run-until-term.sh PROGRAM [window]
 set -u
 program="$1"
-ORVANE_HEADLESS=1 "$program" &
+if [ "${2:-}" = window ]; then
+  QT_QPA_PLATFORM=offscreen "$program" &
+else
+  ORVANE_HEADLESS=1 "$program" &
+fi
 pid=$!
 
 ready=0

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "Clock.h"
 #include "GuiRecord.h"
 #include "QvxLogEntryTexts.h"
+#include "SessionEnd.h"
 #include "Startup.h"
 #include "UiResource.h"
 #include "UiView.h"
@@ -135,4 +137,16 @@ TEST(Startup, SessionEndsOnSignalsAndWindowClose) {
         EXPECT_EQ(GetActivePanel(), 0);  // torn down
         EXPECT_EQ(QvxLogEntryTexts.count, 0);
     }
+}
+
+// The toolkit ends the process with exit() when its display goes away; a
+// watch still running must not turn that into an abort.
+TEST(Startup, ExitWhileTheSessionIsWatchedKeepsItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StartSessionEndWatch();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }

@@ -1,0 +1,133 @@
+#pragma once
+
+// The Qt view's own pieces, shared by its source files only: text and
+// colour conversions, the images, the guard that keeps the view's own
+// updates from being posted back as input, the control views and the panel
+// widget.
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "UiView.h"
+
+class QLabel;
+
+namespace qtview {
+
+// Texts of the model are bytes: UTF-8 where they are valid UTF-8, else
+// one-byte text (the program's files keep such bytes, 0xB5 for µ).
+QString ToQString(const std::string& text);
+std::string ToStdString(const QString& text);
+// COLOR_TRANSPARENT becomes a colour of alpha 0.
+QColor ToQColor(int color);
+
+// The image of a picture, from the images built into the program
+// (":/images/<name>"), loaded once; null when there is none by that name.
+QPixmap ImagePixmap(const std::string& imageName);
+
+// While the view writes the model's state into its widgets, the widgets'
+// signals must not come back as the operator's input.
+class Applying {
+  public:
+    Applying();
+    ~Applying();
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+    static bool Active();
+};
+
+// Posts an event of the operator unless the view is applying the model.
+void PostInput(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0);
+
+// The fields of a snapshot that changed since the one applied before; with
+// no earlier snapshot everything counts as changed.
+template <class Snapshot>
+class Changes {
+  public:
+    Changes(const Snapshot& now, const Snapshot* before) : now_(now), before_(before) {}
+    template <class Field>
+    bool operator()(Field Snapshot::*field) const {
+        return before_ == nullptr || !(before_->*field == now_.*field);
+    }
+
+  private:
+    const Snapshot& now_;
+    const Snapshot* before_;
+};
+
+// One control of a panel: its widget and its label, kept in step with the
+// control's snapshots.
+class ControlView {
+  public:
+    ControlView(int panel, const ControlSnapshot& first);
+    virtual ~ControlView();
+    ControlView(const ControlView&) = delete;
+    ControlView& operator=(const ControlView&) = delete;
+
+    // Takes the snapshot's table and graph rather than copying them: a
+    // running table's cells are many.
+    void Apply(ControlSnapshot& snapshot);
+    QWidget* widget() const { return widget_; }
+    int panel() const { return panel_; }
+    int control() const { return control_; }
+
+  protected:
+    // The kind's own part of a snapshot, which it may take from; `before`
+    // is null the first time.
+    virtual void ApplyKind(ControlSnapshot& now, const ControlSnapshot* before) = 0;
+    void SetWidget(QWidget* widget);
+    // Where the label goes: below pictures and picture buttons, above the
+    // rest; kinds that show their label themselves have none.
+    enum class LabelPlace { None, Above, Below };
+    virtual LabelPlace Place() const { return LabelPlace::Above; }
+
+  private:
+    void ApplyLabel(const ControlSnapshot& now, const ControlSnapshot* before);
+
+    int panel_;
+    int control_;
+    QPointer<QWidget> widget_;
+    QPointer<QLabel> label_;
+    ControlSnapshot last_;
+    bool applied_ = false;
+};
+
+// The view of a control of this snapshot's kind, its widgets children of
+// `panelWidget`. Timers have no widget.
+std::unique_ptr<ControlView> MakeControlView(int panel, const ControlSnapshot& snapshot,
+                                             QWidget* panelWidget);
+
+// The widget of a panel: a window for a top-level panel, a child of its
+// parent's widget otherwise. The operator's closing and resizing of a window
+// become model events.
+class PanelWidget : public QWidget {
+  public:
+    PanelWidget(int handle, QWidget* parent);
+    int handle() const { return handle_; }
+    // The model's geometry as the view last applied it.
+    void SetModelGeometry(const Rect& geometry) { modelGeometry_ = geometry; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int handle_;
+    Rect modelGeometry_{};
+};
+
+// The popup dialogs: shown and answered at once (the caller on the main
+// thread waits), or opened and answered when the operator closes them.
+void ShowPopupNow(const PopupRequest& request, QWidget* owner);
+void OpenPopup(const PopupRequest& request, QWidget* owner);
+// Closes the dialogs still open (the view is going away).
+void CloseOpenPopups();
+
+}  // namespace qtview

@@ -1,0 +1,159 @@
+// The popups as dialogs: a message box, a Yes/No question, file choosers
+// for opening and saving with the program's filter, and a folder chooser.
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "QtViewInternal.h"
+#include "UiPopups.h"
+#include "UiView.h"
+
+namespace qtview {
+
+namespace {
+
+std::vector<QPointer<QDialog>>& OpenDialogs() {
+    static std::vector<QPointer<QDialog>> dialogs;
+    return dialogs;
+}
+
+// "*.cfg" or "*.cfg;*.txt": patterns for the chooser; the first one's
+// extension is what a saved name gets when the operator types none.
+QString NameFilter(const std::string& filter) {
+    QString patterns = ToQString(filter).replace(';', ' ').simplified();
+    return patterns.isEmpty() ? QStringLiteral("*") : patterns;
+}
+
+QDialog* MakeDialog(const PopupRequest& request, QWidget* owner) {
+    const QString caption = ToQString(request.caption);
+    switch (request.kind) {
+        case PopupKind::Message:
+            return new QMessageBox(QMessageBox::Information, caption, ToQString(request.text),
+                                   QMessageBox::Ok, owner);
+        case PopupKind::YesNo: {
+            auto* box = new QMessageBox(QMessageBox::Question, caption, ToQString(request.text),
+                                        QMessageBox::Yes | QMessageBox::No, owner);
+            box->setEscapeButton(QMessageBox::No);
+            return box;
+        }
+        case PopupKind::FileOpen:
+        case PopupKind::FileSave:
+        case PopupKind::Folder:
+        default:
+            break;
+    }
+    auto* chooser = new QFileDialog(owner, caption, ToQString(request.directory));
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    if (request.kind == PopupKind::Folder) {
+        chooser->setFileMode(QFileDialog::Directory);
+        chooser->setOption(QFileDialog::ShowDirsOnly);
+        // Read-only: no button for making a folder.
+        chooser->setOption(QFileDialog::ReadOnly, !request.allowMakeFolder);
+        if (!request.allowCancel) {
+            if (auto* buttons = chooser->findChild<QDialogButtonBox*>()) {
+                if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+                    cancel->hide();
+                }
+            }
+        }
+        return chooser;
+    }
+    const QString filter = NameFilter(request.filter);
+    chooser->setNameFilter(filter);
+    if (request.kind == PopupKind::FileSave) {
+        chooser->setAcceptMode(QFileDialog::AcceptSave);
+        chooser->setFileMode(QFileDialog::AnyFile);
+        const QString first = filter.section(' ', 0, 0);
+        if (first.startsWith("*.") && first.size() > 2 && first.indexOf('*', 1) < 0) {
+            chooser->setDefaultSuffix(first.mid(2));
+        }
+    } else {
+        chooser->setAcceptMode(QFileDialog::AcceptOpen);
+        chooser->setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!request.fileName.empty()) {
+        chooser->selectFile(ToQString(request.fileName));
+    }
+    return chooser;
+}
+
+// The answer of a dialog that went away unanswered (its window was
+// discarded).
+PopupAnswer ClosedAnswer(const PopupRequest& request) {
+    PopupAnswer answer;
+    answer.accepted = request.kind == PopupKind::Message;
+    return answer;
+}
+
+PopupAnswer AnswerOf(QDialog* dialog, const PopupRequest& request, int result) {
+    PopupAnswer answer;
+    switch (request.kind) {
+        case PopupKind::Message:
+            answer.accepted = true;
+            break;
+        case PopupKind::YesNo: {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            answer.accepted = box->clickedButton() != nullptr &&
+                              box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+            break;
+        }
+        default: {
+            auto* chooser = static_cast<QFileDialog*>(dialog);
+            const QStringList files = chooser->selectedFiles();
+            answer.accepted = result == QDialog::Accepted && !files.isEmpty();
+            if (answer.accepted) {
+                answer.path = ToStdString(files.first());
+            }
+            break;
+        }
+    }
+    return answer;
+}
+
+}  // namespace
+
+void ShowPopupNow(const PopupRequest& request, QWidget* owner) {
+    QPointer<QDialog> dialog = MakeDialog(request, owner);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    OpenDialogs().emplace_back(dialog);
+    const int result = dialog->exec();
+    // The owner's window may have gone while the dialog was open, and the
+    // dialog with it.
+    AnswerPopup(request.id, dialog ? AnswerOf(dialog, request, result) : ClosedAnswer(request));
+    delete dialog.data();
+}
+
+void OpenPopup(const PopupRequest& request, QWidget* owner) {
+    QDialog* dialog = MakeDialog(request, owner);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [request, dialog](int result) {
+        AnswerPopup(request.id, AnswerOf(dialog, request, result));
+    });
+    // Gone with its owner's window before the operator answered: the asker
+    // must not wait for ever. A popup answered already keeps its answer.
+    QObject::connect(dialog, &QObject::destroyed,
+                     [request] { AnswerPopup(request.id, ClosedAnswer(request)); });
+    auto& open = OpenDialogs();
+    open.erase(std::remove_if(open.begin(), open.end(), [](const auto& d) { return d.isNull(); }),
+               open.end());
+    open.emplace_back(dialog);
+    dialog->show();
+}
+
+void CloseOpenPopups() {
+    for (QPointer<QDialog>& dialog : OpenDialogs()) {
+        if (dialog) {
+            dialog->reject();
+            delete dialog.data();
+        }
+    }
+    OpenDialogs().clear();
+}
+
+}  // namespace qtview

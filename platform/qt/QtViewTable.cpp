@@ -1,0 +1,660 @@
+#include "QtViewTable.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include "UiTable.h"
+#include "UserInterface.h"
+
+namespace qtview {
+
+namespace {
+
+constexpr int kRingIndexRole = Qt::UserRole + 1;
+constexpr int kArrowWidth = 12;
+const QColor kDimmedText(150, 150, 150);
+
+QString CellText(const CellSnapshot& cell) {
+    if (cell.type == CELL_NUMERIC) {
+        if (cell.dataType == DATA_INT) {
+            return QString::number(static_cast<long long>(std::llround(cell.number)));
+        }
+        return cell.precision >= 0 ? QString::number(cell.number, 'f', cell.precision)
+                                   : QString::number(cell.number, 'g', 12);
+    }
+    if (cell.type == CELL_PICTURE) {
+        return {};
+    }
+    return ToQString(cell.text);
+}
+
+// Hands an object's events to a function; true consumes them.
+class EventHook : public QObject {
+  public:
+    EventHook(QObject* parent, std::function<bool(QObject*, QEvent*)> hook)
+        : QObject(parent), hook_(std::move(hook)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return hook_(watched, event) || QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<bool(QObject*, QEvent*)> hook_;
+};
+
+// Column labels break at blanks and centre as each column asks.
+class LabelHeader : public QHeaderView {
+  public:
+    LabelHeader(QWidget* parent, TableMirror* mirror)
+        : QHeaderView(Qt::Horizontal, parent), mirror_(mirror) {}
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        painter->save();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        if (const ColumnSnapshot* column = mirror_->ColumnAt(logicalIndex)) {
+            QFont font = painter->font();
+            if (column->labelPointSize > 0) {
+                font.setPixelSize(column->labelPointSize);
+            }
+            painter->setFont(font);
+            painter->setPen(palette().color(QPalette::ButtonText));
+            int flags = column->labelCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+            if (column->labelWrap) {
+                flags |= Qt::TextWordWrap;
+            }
+            painter->drawText(rect.adjusted(3, 1, -3, -1), flags, ToQString(column->label));
+        }
+        painter->restore();
+    }
+
+  private:
+    TableMirror* mirror_;
+};
+
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    CellDelegate(TableMirror* mirror, QObject* parent)
+        : QStyledItemDelegate(parent), mirror_(mirror) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+        if (cell == nullptr || !mirror_->Editable(index)) {
+            return nullptr;
+        }
+        switch (cell->type) {
+            case CELL_NUMERIC: {
+                auto* box = new QDoubleSpinBox(parent);
+                box->setLocale(QLocale::c());
+                box->setFrame(false);
+                box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+                box->setDecimals(cell->dataType == DATA_INT ? 0
+                                 : cell->precision >= 0     ? cell->precision
+                                                            : 6);
+                box->setRange(-1e15, 1e15);
+                return box;
+            }
+            case CELL_STRING: {
+                auto* edit = new QLineEdit(parent);
+                edit->setFrame(false);
+                return edit;
+            }
+            case CELL_RING: {
+                auto* box = new QComboBox(parent);
+                for (const std::string& item : *cell->ringItems) {
+                    box->addItem(ToQString(item));
+                }
+                // A choice is the whole edit: it goes in at once.
+                QObject::connect(box, &QComboBox::activated, box, [this, box] {
+                    auto* self = const_cast<CellDelegate*>(this);
+                    Q_EMIT self->commitData(box);
+                    Q_EMIT self->closeEditor(box);
+                });
+                QTimer::singleShot(0, box, [box] { box->showPopup(); });
+                return box;
+            }
+            default:
+                return nullptr;
+        }
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+        if (cell == nullptr) {
+            return;
+        }
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(editor)) {
+            box->setValue(cell->number);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(ToQString(cell->text));
+        } else if (auto* ring = qobject_cast<QComboBox*>(editor)) {
+            ring->setCurrentIndex(cell->ringIndex);
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(editor)) {
+            box->interpretText();
+            model->setData(index, box->value(), Qt::EditRole);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, edit->text(), Qt::EditRole);
+        } else if (auto* ring = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, ring->currentIndex(), kRingIndexRole);
+        }
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+        if (cell == nullptr) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        switch (cell->type) {
+            case CELL_PICTURE:
+                PaintPicture(painter, option, *cell);
+                return;
+            case CELL_BUTTON:
+                PaintButton(painter, option, *cell);
+                return;
+            case CELL_RING:
+                PaintText(painter, option, *cell, !cell->hideRingArrow);
+                return;
+            default:
+                PaintText(painter, option, *cell, false);
+                return;
+        }
+    }
+
+  private:
+    static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                                const CellSnapshot& cell) {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Highlight)
+                                                : ToQColor(cell.bgColor));
+    }
+
+    static void PaintPicture(QPainter* painter, const QStyleOptionViewItem& option,
+                             const CellSnapshot& cell) {
+        PaintBackground(painter, option, cell);
+        const QPixmap pixmap = ImagePixmap(cell.imageName);
+        if (pixmap.isNull()) {
+            return;
+        }
+        const int side = std::max(1, std::min(option.rect.width(), option.rect.height()) - 4);
+        QRect target(0, 0, std::min(side, pixmap.width()), std::min(side, pixmap.height()));
+        target.moveCenter(option.rect.center());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        if (cell.dimmed) {
+            painter->setOpacity(0.35);
+        }
+        painter->drawPixmap(target, pixmap);
+        painter->restore();
+    }
+
+    static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option,
+                            const CellSnapshot& cell) {
+        PaintBackground(painter, option, cell);
+        QStyleOptionButton button;
+        button.rect = option.rect.adjusted(1, 1, -1, -1);
+        button.text = ToQString(cell.text);
+        button.palette = option.palette;
+        button.palette.setColor(QPalette::Button, ToQColor(cell.buttonColor));
+        button.palette.setColor(QPalette::ButtonText,
+                                cell.dimmed ? kDimmedText : ToQColor(cell.textColor));
+        button.state = QStyle::State_Raised;
+        if (!cell.dimmed) {
+            button.state |= QStyle::State_Enabled;
+        }
+        button.fontMetrics = option.fontMetrics;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : nullptr;
+        if (style != nullptr) {
+            style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+        }
+    }
+
+    // Text is drawn straight, clipped to the cell: a running table repaints
+    // hundreds of changed cells a frame, and the general item painting
+    // (a text layout per cell) costs several times more.
+    static void PaintText(QPainter* painter, const QStyleOptionViewItem& option,
+                          const CellSnapshot& cell, bool arrow) {
+        PaintBackground(painter, option, cell);
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        QRect room = option.rect.adjusted(3, 0, -3, 0);
+        if (arrow) {
+            room.setRight(option.rect.right() - kArrowWidth);
+        }
+        painter->save();
+        if (cell.pointSize > 0) {
+            QFont font = painter->font();
+            font.setPixelSize(cell.pointSize);
+            painter->setFont(font);
+        }
+        painter->setPen(cell.dimmed ? kDimmedText
+                        : selected  ? option.palette.color(QPalette::HighlightedText)
+                                    : ToQColor(cell.textColor));
+        const int align = cell.type == CELL_NUMERIC ? Qt::AlignRight : Qt::AlignLeft;
+        painter->drawText(room, align | Qt::AlignVCenter | Qt::TextSingleLine, CellText(cell));
+        if (arrow) {
+            QStyleOption indicator;
+            indicator.rect = QRect(room.right() + 2, option.rect.top() + 4, kArrowWidth - 3,
+                                   option.rect.height() - 8);
+            indicator.palette = option.palette;
+            indicator.state = cell.dimmed ? QStyle::State_None : QStyle::State_Enabled;
+            if (const QWidget* widget = option.widget) {
+                widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &indicator, painter,
+                                               widget);
+            }
+        }
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight).darker(130), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+
+    TableMirror* mirror_;
+};
+
+}  // namespace
+
+// The mirror ----------------------------------------------------------------------
+
+TableMirror::TableMirror(int panel, int control, QObject* parent)
+    : QAbstractTableModel(parent), panel_(panel), control_(control) {}
+
+void TableMirror::ApplyFull(TableSnapshot& table) {
+    beginResetModel();
+    rows_ = std::max(0, table.rows);
+    columns_ = std::max(0, table.columns);
+    columnData_.assign(static_cast<std::size_t>(columns_), ColumnSnapshot{});
+    for (ColumnSnapshot& column : table.changedColumns) {
+        if (column.column >= 1 && column.column <= columns_) {
+            columnData_[static_cast<std::size_t>(column.column - 1)] = std::move(column);
+        }
+    }
+    cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_),
+                  CellSnapshot{});
+    for (CellSnapshot& cell : table.cells) {
+        if (cell.row >= 1 && cell.row <= rows_ && cell.column >= 1 && cell.column <= columns_) {
+            cells_[static_cast<std::size_t>(cell.row - 1) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(cell.column - 1)] = std::move(cell);
+        }
+    }
+    endResetModel();
+}
+
+void TableMirror::ApplyChanged(TableSnapshot& table) {
+    for (const ColumnSnapshot& column : table.changedColumns) {
+        if (column.column >= 1 && column.column <= columns_) {
+            columnData_[static_cast<std::size_t>(column.column - 1)] = column;
+            Q_EMIT headerDataChanged(Qt::Horizontal, column.column - 1, column.column - 1);
+        }
+    }
+    int top = INT_MAX;
+    int left = INT_MAX;
+    int bottom = -1;
+    int right = -1;
+    for (CellSnapshot& cell : table.cells) {
+        if (cell.row < 1 || cell.row > rows_ || cell.column < 1 || cell.column > columns_) {
+            continue;
+        }
+        const int r = cell.row - 1;
+        const int c = cell.column - 1;
+        cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(c)] = std::move(cell);
+        top = std::min(top, r);
+        bottom = std::max(bottom, r);
+        left = std::min(left, c);
+        right = std::max(right, c);
+    }
+    // One signal for all of them: the view repaints what of it is visible.
+    if (bottom >= 0) {
+        Q_EMIT dataChanged(index(top, left), index(bottom, right));
+    }
+}
+
+const CellSnapshot* TableMirror::CellAt(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) {
+        return nullptr;
+    }
+    return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
+}
+
+const ColumnSnapshot* TableMirror::ColumnAt(int column) const {
+    if (column < 0 || column >= columns_) {
+        return nullptr;
+    }
+    return &columnData_[static_cast<std::size_t>(column)];
+}
+
+bool TableMirror::Editable(const QModelIndex& index) const {
+    const CellSnapshot* cell = CellAt(index.row(), index.column());
+    return takesInput_ && cell != nullptr && cell->mode == MODE_HOT && !cell->dimmed &&
+           (cell->type == CELL_NUMERIC || cell->type == CELL_STRING || cell->type == CELL_RING);
+}
+
+bool TableMirror::Clickable(const QModelIndex& index) const {
+    const CellSnapshot* cell = CellAt(index.row(), index.column());
+    return takesInput_ && cell != nullptr && cell->mode == MODE_HOT && !cell->dimmed &&
+           (cell->type == CELL_PICTURE || cell->type == CELL_BUTTON);
+}
+
+int TableMirror::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TableMirror::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant TableMirror::data(const QModelIndex& index, int role) const {
+    const CellSnapshot* cell = CellAt(index.row(), index.column());
+    if (cell == nullptr) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+            return CellText(*cell);
+        case Qt::EditRole:
+            if (cell->type == CELL_NUMERIC) {
+                return cell->number;
+            }
+            return ToQString(cell->text);
+        case Qt::BackgroundRole:
+            return QBrush(ToQColor(cell->bgColor));
+        case Qt::ForegroundRole:
+            return QBrush(cell->dimmed ? kDimmedText : ToQColor(cell->textColor));
+        case Qt::FontRole:
+            if (cell->pointSize > 0) {
+                QFont font;
+                font.setPixelSize(cell->pointSize);
+                return font;
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(cell->type == CELL_NUMERIC
+                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant TableMirror::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return QString::number(section + 1);
+    }
+    const ColumnSnapshot* column = ColumnAt(section);
+    return column != nullptr ? ToQString(column->label) : QString();
+}
+
+Qt::ItemFlags TableMirror::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Editable(index)) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool TableMirror::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!Editable(index) || (role != Qt::EditRole && role != kRingIndexRole)) {
+        return false;
+    }
+    CellSnapshot& cell =
+        cells_[static_cast<std::size_t>(index.row()) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(index.column())];
+    const Point at = MakePoint(index.column() + 1, index.row() + 1);
+    // An edit that leaves the cell as it was raises no events.
+    switch (cell.type) {
+        case CELL_NUMERIC: {
+            const double number = value.toDouble();
+            if (number == cell.number || SetTableCellVal(panel_, control_, at, number) != UI_OK) {
+                return false;
+            }
+            cell.number = cell.dataType == DATA_INT ? std::round(number) : number;
+            break;
+        }
+        case CELL_STRING: {
+            const std::string text = ToStdString(value.toString());
+            if (text == cell.text || SetTableCellVal(panel_, control_, at, text) != UI_OK) {
+                return false;
+            }
+            cell.text = text;
+            break;
+        }
+        case CELL_RING: {
+            const int item = value.toInt();
+            if (role != kRingIndexRole || item == cell.ringIndex ||
+                SetTableCellValFromIndex(panel_, control_, at, item) != UI_OK) {
+                return false;
+            }
+            cell.ringIndex = item;
+            cell.text = (*cell.ringItems)[static_cast<std::size_t>(item)];
+            break;
+        }
+        default:
+            return false;
+    }
+    Q_EMIT dataChanged(index, index);
+    PostInput(panel_, control_, EVENT_VAL_CHANGED, at.y, at.x);
+    PostInput(panel_, control_, EVENT_COMMIT, at.y, at.x);
+    return true;
+}
+
+// The control ---------------------------------------------------------------------
+
+TableControlView::TableControlView(int panel, const ControlSnapshot& s, QWidget* parent)
+    : ControlView(panel, s),
+      table_(new QTableView(parent)),
+      mirror_(new TableMirror(panel, s.control, table_)) {
+    SetWidget(table_);
+    table_->setModel(mirror_);
+    table_->setItemDelegate(new CellDelegate(mirror_, table_));
+    table_->setHorizontalHeader(new LabelHeader(table_, mirror_));
+    // No frame: the label bands, rows and columns lie exactly where the
+    // model's cell-from-point arithmetic puts them.
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setHighlightSections(false);
+    table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    table_->setWordWrap(false);
+    table_->setCornerButtonEnabled(false);
+
+    const int p = panel;
+    const int c = s.control;
+    QItemSelectionModel* selection = table_->selectionModel();
+    QObject::connect(selection, &QItemSelectionModel::currentChanged, table_,
+                     [this, p, c](const QModelIndex& current) {
+                         if (Applying::Active() || !current.isValid()) {
+                             return;
+                         }
+                         shownActive_ = MakePoint(current.column() + 1, current.row() + 1);
+                         SetActiveTableCell(p, c, shownActive_);
+                         PostInput(p, c, EVENT_ACTIVE_CELL_CHANGE, shownActive_.y, shownActive_.x);
+                     });
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, table_, [this, p, c] {
+        if (Applying::Active()) {
+            return;
+        }
+        Rect bounds{};
+        const QModelIndexList chosen = table_->selectionModel()->selectedIndexes();
+        if (!chosen.isEmpty()) {
+            int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+            for (const QModelIndex& index : chosen) {
+                top = std::min(top, index.row());
+                bottom = std::max(bottom, index.row());
+                left = std::min(left, index.column());
+                right = std::max(right, index.column());
+            }
+            bounds = MakeRect(top + 1, left + 1, bottom - top + 1, right - left + 1);
+        }
+        shownSelection_ = bounds;
+        SetTableSelection(p, c, bounds);
+    });
+    QObject::connect(table_, &QTableView::clicked, table_, [this, p, c](const QModelIndex& index) {
+        if (mirror_->Clickable(index)) {
+            PostInput(p, c, EVENT_COMMIT, index.row() + 1, index.column() + 1);
+        } else if (mirror_->Editable(index)) {
+            const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+            if (cell != nullptr && cell->type == CELL_RING) {
+                table_->edit(index);
+            }
+        }
+    });
+    auto report = [this, p, c] {
+        if (Applying::Active()) {
+            return;
+        }
+        SetTableScrollOffset(p, c, table_->horizontalScrollBar()->value(),
+                             table_->verticalScrollBar()->value());
+    };
+    QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, report);
+    QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, report);
+
+    inputHook_ = new EventHook(
+        table_, [this](QObject* watched, QEvent* event) { return FilterInput(watched, event); });
+    table_->viewport()->installEventFilter(inputHook_);
+    table_->horizontalHeader()->viewport()->installEventFilter(inputHook_);
+    table_->verticalHeader()->viewport()->installEventFilter(inputHook_);
+}
+
+TableControlView::~TableControlView() {
+    // The table's widgets see events while they go; this view is gone by
+    // then.
+    delete inputHook_;
+}
+
+// Presses on the label bands are label clicks, not selections; a right
+// press leaves the active cell where it is (the context menu follows); a
+// table that takes no input takes no press at all.
+bool TableControlView::FilterInput(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) {
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!mirror_->TakesInput()) {
+        return true;
+    }
+    const bool horizontal = watched == table_->horizontalHeader()->viewport();
+    const bool vertical = watched == table_->verticalHeader()->viewport();
+    if (horizontal || vertical) {
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            const int column =
+                horizontal
+                    ? table_->horizontalHeader()->logicalIndexAt(mouse->position().toPoint()) + 1
+                    : 0;
+            PostInput(panel(), control(), EVENT_TABLE_ROW_COL_LABEL_CLICK, 0, std::max(0, column));
+        }
+        return type != QEvent::MouseMove;
+    }
+    return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+           mouse->button() == Qt::RightButton;
+}
+
+void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
+    if (!now.table) {
+        return;
+    }
+    TableSnapshot& t = *now.table;
+    const bool takesInput = now.mode == MODE_HOT && !now.dimmed;
+    if (takesInput != mirror_->TakesInput()) {
+        mirror_->SetTakesInput(takesInput);
+        table_->viewport()->update();
+    }
+    if (!shaped_ || shape_.columnLabelsHeight != t.columnLabelsHeight) {
+        table_->horizontalHeader()->setFixedHeight(std::max(0, t.columnLabelsHeight));
+    }
+    if (!shaped_ || shape_.rowLabelsVisible != t.rowLabelsVisible) {
+        table_->verticalHeader()->setVisible(t.rowLabelsVisible);
+    }
+    if (!shaped_ || shape_.rowLabelsWidth != t.rowLabelsWidth) {
+        table_->verticalHeader()->setFixedWidth(std::max(0, t.rowLabelsWidth));
+    }
+    if (!shaped_ || shape_.rowHeight != t.rowHeight) {
+        const int height = std::max(1, t.rowHeight);
+        table_->verticalHeader()->setMinimumSectionSize(std::min(height, 8));
+        table_->verticalHeader()->setDefaultSectionSize(height);
+    }
+    shape_.columnLabelsHeight = t.columnLabelsHeight;
+    shape_.rowLabelsVisible = t.rowLabelsVisible;
+    shape_.rowLabelsWidth = t.rowLabelsWidth;
+    shape_.rowHeight = t.rowHeight;
+    shaped_ = true;
+
+    if (t.full) {
+        mirror_->ApplyFull(t);
+    } else {
+        mirror_->ApplyChanged(t);
+    }
+    for (int column = 0; column < mirror_->columnCount(); ++column) {
+        const ColumnSnapshot* data = mirror_->ColumnAt(column);
+        if (table_->columnWidth(column) != data->width) {
+            table_->setColumnWidth(column, data->width);
+        }
+    }
+    menu_ = std::move(t.menu);
+    ApplySelection(t, t.full);
+}
+
+void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
+    QItemSelectionModel* selection = table_->selectionModel();
+    if (force || !(t.selection == shownSelection_)) {
+        shownSelection_ = t.selection;
+        const Rect& s = t.selection;
+        if (s.height > 0 && s.width > 0 && s.top >= 1 && s.left >= 1) {
+            const QItemSelection range(
+                mirror_->index(s.top - 1, s.left - 1),
+                mirror_->index(std::min(t.rows, s.top + s.height - 1) - 1,
+                               std::min(t.columns, s.left + s.width - 1) - 1));
+            selection->select(range, QItemSelectionModel::ClearAndSelect);
+        } else {
+            selection->clearSelection();
+        }
+    }
+    if (force || !(t.activeCell == shownActive_)) {
+        shownActive_ = t.activeCell;
+        const QModelIndex active = mirror_->index(t.activeCell.y - 1, t.activeCell.x - 1);
+        selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
+    }
+}
+
+}  // namespace qtview
