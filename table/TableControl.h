@@ -1,0 +1,63 @@
+#pragma once
+
+// The configuration table: the module record `Table`, the two column layouts
+// of every edition, the ring items and row defaults, and the conversion
+// between table rows and configuration entries. Every operation acts on the
+// table in use (Table.panel, Table.control): the main panel's configuration
+// table, or the active-period editor's copy of it while the editor is open.
+
+#include <string>
+#include <vector>
+
+#include "ConfigurationEntry.h"
+#include "UiTypes.h"
+
+struct TableRecord {
+    int rows = 0;            // entry rows shown; the add row is not counted
+    Point activeCell{0, 0};  // last active cell right of column 3: the fill source
+    int contextRow = 0;      // row of the last right click; 0 none
+    int requestedRow = 0;    // row whose status picture was clicked; under Measure.lock
+    int copiedRow = 0;       // row that "Copy" remembered; 0 none
+    int undoPosition = 0;    // 1-based position in the undo history; 0 empty
+    int control = 0;         // the table in use
+    int panel = 0;
+};
+
+extern TableRecord Table;
+
+// Column set-up and lookup.
+void Init_TableControl();
+void InsertColumn(int column, int cellType, int width, const std::string& title, int cellMode,
+                  int integerData, int precision, int hideRingArrow, const char* ringItems);
+void SetupConfigurationColumns();
+void SetupMeasurementColumns();
+// The first column of the table in use whose title is exactly title; -1 none.
+int TableGetColumn(const std::string& title);
+
+// Ring items and row defaults (row first, column second).
+void SetTableRingItems(int row, int column, const std::string& items);
+void SetTableAPSItem(int row, int column);
+void SetTableInputItems(int row, int column);
+void SetTablePortCapabilityItems(int row, int column);
+void SetJ83ParameterItems(int row);
+void SetDvbTParameterItems(int row);
+void SetTableMonitorConfigurationItems(int row, int column);
+void SetConfigTableItems(int row);
+
+// Rows and entries. The replacement report collects the ring texts that a
+// row did not offer and that item 0 replaced.
+void GetConfigurationFromTable(ConfigurationEntry* entry, int row);
+void GetConfigurationListFromTable(ConfigurationList* list);
+void SetConfigurationToTable(ConfigurationEntry* entry, std::string& report);
+void CheckAndSetRingItem(int row, int column, const std::string& text, std::string& report);
+void SetTableCellValFromIndexViaAttribute(int panel, int control, Point cell, int index);
+void SetConfigurationListToTable(const ConfigurationList& list, int hideTable);
+void NewTableRow(int mode);
+
+// The two layouts of the table.
+void ChangeToConfigurationTable();
+void ChangeToMeasurementTable();
+void ClearMeasurementTable(ConfigurationList& list, int hideTable);
+void CreateTooltipList(std::vector<std::string>* list);
+void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType,
+                               int newType);
