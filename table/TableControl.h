@@ -59,5 +59,4 @@ void ChangeToConfigurationTable();
 void ChangeToMeasurementTable();
 void ClearMeasurementTable(ConfigurationList& list, int hideTable);
 void CreateTooltipList(std::vector<std::string>* list);
-void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType,
-                               int newType);
+void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType, int newType);
