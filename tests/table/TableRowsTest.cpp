@@ -271,9 +271,6 @@ TEST_F(RowsAndEntries, NewEntryRowTakesTheDefaultsAndAFreshAddRowHoldsTheActiveC
 }
 
 TEST_F(RowsAndEntries, InputTextsThatNameNoPortReadAsNoPort) {
-    if (EDITION == EDITION_TS_ROUTER) {
-        GTEST_SKIP() << "the router edition's inputs are tested below";
-    }
     struct Case {
         std::string input;
         int analyzer;
@@ -316,6 +313,11 @@ TEST_F(RowsAndEntries, RouterInputsReadTheirNumberAsPort) {
     EXPECT_EQ(entry.analyzer, 0);
     // Every row offers the input modes of the port the router feeds.
     EXPECT_EQ(Items(1, 7), (std::vector<std::string>{"ASI"}));
+    // A router that feeds no instrument port offers no input mode.
+    Router.analyzerIndex = -1;
+    Router.portNumber = -1;
+    SetTablePortCapabilityItems(1, 7);
+    EXPECT_EQ(Items(1, 7), (std::vector<std::string>{""}));
     Init_RouterControl();
 }
 
