@@ -12,6 +12,7 @@
 #include "GuiRecord.h"
 #include "MeasureRecord.h"
 #include "Process.h"
+#include "TableCells.h"
 #include "TableControl.h"
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int kUnsignedNoPreviousValue = 100000;
 constexpr int kNoLogClass = 5;
-
-Point At(int row, int column) {
-    return MakePoint(column, row);
-}
 
 // A copy of the current configuration; empty before the first undo step.
 ConfigurationList CurrentConfiguration() {
@@ -196,17 +193,17 @@ void ClearMeasurementTable(ConfigurationList& list, int hideTable) {
             if (errorLogs < 1) {
                 break;
             }
-            SetTableCellVal(panel, control, At(row, errorLogs), 0);
+            SetTableCellVal(panel, control, TableCell(row, errorLogs), 0);
             for (const int column : identifiers) {
-                SetTableCellAttribute(panel, control, At(row, column), CellAttr::CellType,
+                SetTableCellAttribute(panel, control, TableCell(row, column), CellAttr::CellType,
                                       CELL_NUMERIC);
-                SetTableCellVal(panel, control, At(row, column), kUnsignedNoPreviousValue);
+                SetTableCellVal(panel, control, TableCell(row, column), kUnsignedNoPreviousValue);
             }
             SetTableCellRangeAttribute(panel, control, MakeRect(row, errorLogs, 1, TO_EDGE),
                                        CellAttr::TextBgColor, COLOR_WHITE);
             TableChangeCellTypeFromTo(row, errorLogs + 1, columns, CELL_NUMERIC, CELL_STRING);
             for (int column = errorLogs + 1; column <= columns; ++column) {
-                SetTableCellVal(panel, control, At(row, column), std::string("---"));
+                SetTableCellVal(panel, control, TableCell(row, column), std::string("---"));
             }
         }
     } else {
@@ -214,9 +211,9 @@ void ClearMeasurementTable(ConfigurationList& list, int hideTable) {
         const int sinceStart = TableGetColumn("# error logs since start");
         for (ConfigurationEntry& entry : list) {
             for (const int column : {current, sinceStart}) {
-                SetTableCellVal(panel, control, At(entry.row, column), 0);
-                SetTableCellAttribute(panel, control, At(entry.row, column), CellAttr::TextBgColor,
-                                      COLOR_WHITE);
+                SetTableCellVal(panel, control, TableCell(entry.row, column), 0);
+                SetTableCellAttribute(panel, control, TableCell(entry.row, column),
+                                      CellAttr::TextBgColor, COLOR_WHITE);
             }
             entry.errorLogsSinceStart = 0;
             entry.worstLogClassSinceStart = kNoLogClass;
@@ -239,22 +236,23 @@ void CreateTooltipList(std::vector<std::string>* list) {
         const int row = entry.row;
         if (HasResultColumns()) {
             texts.push_back(TooltipText(entry));
-            SetTableCellVal(panel, control, At(row, 2), entry.alias);
+            SetTableCellVal(panel, control, TableCell(row, 2), entry.alias);
             continue;
         }
         // Without result columns the measurement rows show the
         // configuration itself.
         if (EDITION == EDITION_TS_ROUTER) {
-            SetTableCellVal(panel, control, At(row, 7), entry.measurementTime);
-            SetTableCellVal(panel, control, At(row, 8), entry.additionalCyclesOnError);
+            SetTableCellVal(panel, control, TableCell(row, 7), entry.measurementTime);
+            SetTableCellVal(panel, control, TableCell(row, 8), entry.additionalCyclesOnError);
         }
-        SetTableCellVal(panel, control, At(row, 2), entry.alias);
-        SetTableCellVal(panel, control, At(row, 3), entry.activePeriod);
-        SetTableCellValFromIndexViaAttribute(panel, control, At(row, 4),
+        SetTableCellVal(panel, control, TableCell(row, 2), entry.alias);
+        SetTableCellVal(panel, control, TableCell(row, 3), entry.activePeriod);
+        SetTableCellValFromIndexViaAttribute(panel, control, TableCell(row, 4),
                                              entry.monitorConfigurationIndex);
-        SetTableCellVal(panel, control, At(row, 5), entry.input);
+        SetTableCellVal(panel, control, TableCell(row, 5), entry.input);
         SetTablePortCapabilityItems(row, 6);
-        SetTableCellValFromIndexViaAttribute(panel, control, At(row, 6), entry.inputModeIndex);
+        SetTableCellValFromIndexViaAttribute(panel, control, TableCell(row, 6),
+                                             entry.inputModeIndex);
     }
     // The shell reads the list on the main thread while this runs on the
     // thread that starts the cycles.
@@ -265,11 +263,11 @@ void CreateTooltipList(std::vector<std::string>* list) {
 void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType, int newType) {
     for (int column = firstColumn; column <= lastColumn; ++column) {
         int type = -1;
-        if (GetTableCellAttribute(Table.panel, Table.control, At(row, column), CellAttr::CellType,
-                                  type) == UI_OK &&
+        if (GetTableCellAttribute(Table.panel, Table.control, TableCell(row, column),
+                                  CellAttr::CellType, type) == UI_OK &&
             type == oldType) {
-            SetTableCellAttribute(Table.panel, Table.control, At(row, column), CellAttr::CellType,
-                                  newType);
+            SetTableCellAttribute(Table.panel, Table.control, TableCell(row, column),
+                                  CellAttr::CellType, newType);
         }
     }
 }

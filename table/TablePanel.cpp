@@ -5,6 +5,7 @@
 #include "GuiRecord.h"
 #include "MainRecord.h"
 #include "MeasureRecord.h"
+#include "TableCells.h"
 #include "TableControl.h"
 #include "UserInterface.h"
 #include "ape.h"
@@ -42,10 +43,6 @@ constexpr DimmedButton kButtons[] = {
     {&DimmStructure::saveDimmed, PICTUREBUTTON_SAVE, 0},
     {&DimmStructure::pauseDimmed, PICTUREBUTTON_PAUSE, 0},
 };
-
-bool EditorHoldsTable() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
-}
 
 // The panel and control of a button: the editor's own copy while the editor
 // holds the table, else the main panel's button (also for the buttons the

@@ -14,6 +14,7 @@
 #include "MainRecord.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableCells.h"
 #include "TableControl.h"
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -44,39 +45,29 @@ constexpr std::array<InputModeText, 11> kInputModes = {{
     {CAP_DVBT2, "DVBT2", 14},
 }};
 
-Point At(int row, int column) {
-    return MakePoint(column, row);
-}
-
-std::string CellText(int row, int column) {
-    std::string text;
-    GetTableCellVal(Table.panel, Table.control, At(row, column), text);
-    return text;
-}
-
 int RingItemCount(int row, int column) {
     int count = 0;
-    GetNumTableCellRingItems(Table.panel, Table.control, At(row, column), count);
+    GetNumTableCellRingItems(Table.panel, Table.control, TableCell(row, column), count);
     return count;
 }
 
 bool RingOffers(int row, int column, const std::string& text) {
     int index = -1;
-    GetTableCellRingIndexFromValue(Table.panel, Table.control, At(row, column), index, text);
+    GetTableCellRingIndexFromValue(Table.panel, Table.control, TableCell(row, column), index, text);
     return index >= 0;
 }
 
 void ClearRing(int row, int column) {
-    DeleteTableCellRingItems(Table.panel, Table.control, At(row, column), 0, -1);
+    DeleteTableCellRingItems(Table.panel, Table.control, TableCell(row, column), 0, -1);
 }
 
 // A rebuilt ring shows its remembered text when it still offers it, else its
 // first item.
 void ShowRememberedOrFirst(int row, int column, const std::string* remembered) {
     if (remembered != nullptr && RingOffers(row, column, *remembered)) {
-        SetTableCellVal(Table.panel, Table.control, At(row, column), *remembered);
+        SetTableCellVal(Table.panel, Table.control, TableCell(row, column), *remembered);
     } else {
-        SetTableCellValFromIndex(Table.panel, Table.control, At(row, column), 0);
+        SetTableCellValFromIndex(Table.panel, Table.control, TableCell(row, column), 0);
     }
 }
 
@@ -90,7 +81,7 @@ void RebuildRings(int row, const std::vector<RingRebuild>& rings) {
     const bool remember = RingItemCount(row, rings.front().column) > 0;
     std::vector<std::string> texts;
     for (const RingRebuild& ring : rings) {
-        texts.push_back(remember ? CellText(row, ring.column) : std::string());
+        texts.push_back(remember ? GetTableText(row, ring.column) : std::string());
     }
     for (std::size_t i = 0; i < rings.size(); ++i) {
         ClearRing(row, rings[i].column);
@@ -103,22 +94,9 @@ bool RouterFeedsAllRows() {
     return EDITION == EDITION_TS_ROUTER && Router.type != ROUTER_TYPE_INTERN;
 }
 
-bool EditorHoldsTable() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
-}
-
-void SetTableString(int row, int column, const std::string& text) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), text);
-}
-void SetTableNumber(int row, int column, double value) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), value);
-}
-void SetTableInteger(int row, int column, int value) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), value);
-}
 void SetRingWithFirstShown(int row, int column, const char* items) {
     SetTableRingItems(row, column, items);
-    SetTableCellValFromIndex(Table.panel, Table.control, At(row, column), 0);
+    SetTableCellValFromIndex(Table.panel, Table.control, TableCell(row, column), 0);
 }
 
 }  // namespace
@@ -138,7 +116,7 @@ void SetTableRingItems(int row, int column, const std::string& items) {
         const std::size_t bar = items.find('|', start);
         const std::string item =
             items.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        InsertTableCellRingItem(Table.panel, Table.control, At(row, column), position, item);
+        InsertTableCellRingItem(Table.panel, Table.control, TableCell(row, column), position, item);
         if (bar == std::string::npos) {
             return;
         }
@@ -147,7 +125,7 @@ void SetTableRingItems(int row, int column, const std::string& items) {
 }
 
 void SetTableAPSItem(int row, int column) {
-    const Point cell = At(row, column);
+    const Point cell = TableCell(row, column);
     SetTableCellAttribute(Table.panel, Table.control, cell, CellAttr::CellMode, MODE_HOT);
     SetTableCellAttribute(Table.panel, Table.control, cell, CellAttr::CmdButtonColor,
                           MakeColor(230, 230, 230));
@@ -155,7 +133,7 @@ void SetTableAPSItem(int row, int column) {
 }
 
 void SetTableInputItems(int row, int column) {
-    const Point cell = At(row, column);
+    const Point cell = TableCell(row, column);
     if (EDITION != EDITION_TS_ROUTER && EditorHoldsTable()) {
         InsertTableCellRingItem(Table.panel, Table.control, cell, 0, Ape.filter.Get());
         return;
@@ -193,13 +171,13 @@ void SetTablePortCapabilityItems(int row, int column) {
         analyzer = Router.analyzerIndex;
         port = Router.portNumber;
     } else {
-        known = InputTextToAnalyzerPort(CellText(row, column - 1), analyzer, port);
+        known = InputTextToAnalyzerPort(GetTableText(row, column - 1), analyzer, port);
     }
 
     const bool hadItems = RingItemCount(row, column) > 0;
     std::string remembered;
     if (hadItems) {
-        remembered = CellText(row, column).substr(0, kRememberedInputModeLength - 1);
+        remembered = GetTableText(row, column).substr(0, kRememberedInputModeLength - 1);
     }
     ClearRing(row, column);
 
@@ -222,7 +200,7 @@ void SetTablePortCapabilityItems(int row, int column) {
     SetTableRingItems(row, column, items);
 
     if (hadItems && RingOffers(row, column, remembered)) {
-        SetTableString(row, column, remembered);
+        SetTableText(row, column, remembered);
     } else {
         // The text of the port's current type, or the first item when the
         // type has no text or is not offered.
@@ -243,7 +221,7 @@ void SetJ83ParameterItems(int row) {
     if (EDITION != EDITION_J83) {
         return;
     }
-    const std::string mode = CellText(row, 7);
+    const std::string mode = GetTableText(row, 7);
     if (mode == "DVBC" || mode == "J83C") {
         RebuildRings(row, {{11, "6 MHz|7 MHz|8 MHz"},
                            {12, "4QAM|16QAM|32QAM|64QAM|128QAM|256QAM"},
@@ -263,7 +241,7 @@ void SetDvbTParameterItems(int row) {
     bool wideChoice = Main.offlineMode != 0;
     int analyzer = 0;
     int port = 0;
-    if (!wideChoice && InputTextToAnalyzerPort(CellText(row, 6), analyzer, port)) {
+    if (!wideChoice && InputTextToAnalyzerPort(GetTableText(row, 6), analyzer, port)) {
         wideChoice = Qvx.analyzers[static_cast<std::size_t>(analyzer)]
                          .ports[static_cast<std::size_t>(port - 1)]
                          .hasW61 != 0;
@@ -278,7 +256,7 @@ void SetDvbTParameterItems(int row) {
 void SetTableMonitorConfigurationItems(int row, int column) {
     int position = 0;
     for (const MonitorConfiguration& configuration : Qvx.monitorConfigurations) {
-        InsertTableCellRingItem(Table.panel, Table.control, At(row, column), position++,
+        InsertTableCellRingItem(Table.panel, Table.control, TableCell(row, column), position++,
                                 configuration.name);
     }
 }
@@ -288,7 +266,7 @@ void SetConfigTableItems(int row) {
         row, 2, Main.offlineMode != 0 ? Gui.pictures.whitePicture : Gui.pictures.configurePicture);
     char alias[16];
     std::snprintf(alias, sizeof alias, "%03d", row);
-    SetTableString(row, 3, alias);
+    SetTableText(row, 3, alias);
     SetTableAPSItem(row, 4);
     SetTableMonitorConfigurationItems(row, 5);
     SetTableInputItems(row, 6);
@@ -332,9 +310,9 @@ void SetConfigTableItems(int row) {
             break;
         case EDITION_IP:
             lastColumn = 12;
-            SetTableString(row, 10, "192.168.0.1");
+            SetTableText(row, 10, "192.168.0.1");
             SetTableInteger(row, 11, 1234);
-            SetTableString(row, 12, "0.0.0.0");
+            SetTableText(row, 12, "0.0.0.0");
             break;
         case EDITION_TS_ROUTER:
             lastColumn = 9;

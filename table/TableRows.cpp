@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ActivePeriod.h"
 #include "ApeControl.h"
@@ -12,6 +13,7 @@
 #include "GuiRecord.h"
 #include "MainRecord.h"
 #include "RouterControl.h"
+#include "TableCells.h"
 #include "TableCheck.h"
 #include "TableControl.h"
 #include "Tools.h"
@@ -28,30 +30,13 @@ constexpr std::size_t kRingItemTextLength = 300;
 // "Router input " before the router input number.
 constexpr std::size_t kRouterInputPrefixLength = 13;
 
-Point At(int row, int column) {
-    return MakePoint(column, row);
-}
-
 // A cell's text cut to a field of `length` (at most length - 1 characters).
 std::string ReadText(int row, int column, std::size_t length) {
-    std::string text;
-    GetTableCellVal(Table.panel, Table.control, At(row, column), text);
+    std::string text = GetTableText(row, column);
     if (text.size() > length - 1) {
         text.resize(length - 1);
     }
     return text;
-}
-
-int ReadInteger(int row, int column) {
-    int value = 0;
-    GetTableCellVal(Table.panel, Table.control, At(row, column), value);
-    return value;
-}
-
-double ReadNumber(int row, int column) {
-    double value = 0.0;
-    GetTableCellVal(Table.panel, Table.control, At(row, column), value);
-    return value;
 }
 
 // A ring parameter: its text, then the index of that text in the cell's own
@@ -59,21 +44,63 @@ double ReadNumber(int row, int column) {
 void ReadRing(int row, int column, std::string& text, int& index, std::size_t length) {
     text = ReadText(row, column, length);
     index = -1;
-    GetTableCellRingIndexFromValue(Table.panel, Table.control, At(row, column), index, text);
+    GetTableCellRingIndexFromValue(Table.panel, Table.control, TableCell(row, column), index, text);
 }
 
-void WriteText(int row, int column, const std::string& text) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), text);
-}
-void WriteInteger(int row, int column, int value) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), value);
-}
-void WriteNumber(int row, int column, double value) {
-    SetTableCellVal(Table.panel, Table.control, At(row, column), value);
-}
+// One parameter column of an edition and the entry's field behind it; the
+// row conversion reads and writes the parameters through these tables, so
+// both directions always agree.
+struct ParameterColumn {
+    enum Kind { RING, NUMBER, INTEGER, TEXT };
+    int column;
+    Kind kind;
+    std::string ConfigurationEntry::*text = nullptr;  // RING, TEXT
+    int ConfigurationEntry::*integer = nullptr;       // RING's index, INTEGER
+    double ConfigurationEntry::*number = nullptr;     // NUMBER
+    std::size_t length = kRingTextLength;             // RING, TEXT
+};
 
-bool EditorHoldsTable() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
+using E = ConfigurationEntry;
+using P = ParameterColumn;
+
+std::vector<ParameterColumn> ParameterColumns() {
+    switch (EDITION) {
+        case EDITION_DVB_TH:
+            return {{10, P::NUMBER, nullptr, nullptr, &E::frequency},
+                    {11, P::RING, &E::dvbtBandwidth, &E::dvbtBandwidthIndex},
+                    {12, P::RING, &E::dvbtFrequencyOffset, &E::dvbtFrequencyOffsetIndex},
+                    {13, P::RING, &E::dvbtStream, &E::dvbtStreamIndex},
+                    {14, P::RING, &E::dvbtPreselector, &E::dvbtPreselectorIndex, nullptr,
+                     kPreselectorLength}};
+        case EDITION_DVB_S:
+            return {{10, P::NUMBER, nullptr, nullptr, &E::frequency},
+                    {11, P::NUMBER, nullptr, nullptr, &E::dvbsSymbolRate},
+                    {12, P::RING, &E::dvbsStandard, &E::dvbsStandardIndex},
+                    {13, P::RING, &E::dvbsLnbControl, &E::dvbsLnbControlIndex},
+                    {14, P::RING, &E::dvbsPolarisation, &E::dvbsPolarisationIndex},
+                    {15, P::RING, &E::dvbsSatellite, &E::dvbsSatelliteIndex},
+                    {16, P::INTEGER, nullptr, &E::dvbsSearchRange},
+                    {17, P::RING, &E::dvbsSpectrum, &E::dvbsSpectrumIndex}};
+        case EDITION_J83:
+            return {{10, P::NUMBER, nullptr, nullptr, &E::frequency},
+                    {11, P::RING, &E::cableBandwidth, &E::cableBandwidthIndex},
+                    {12, P::RING, &E::cableConstellation, &E::cableConstellationIndex},
+                    {13, P::NUMBER, nullptr, nullptr, &E::cableSymbolRate},
+                    {14, P::RING, &E::cableSideband, &E::cableSidebandIndex}};
+        case EDITION_IP:
+            return {{10, P::TEXT, &E::ipAddressText, nullptr, nullptr, kIpAddressTextLength},
+                    {11, P::INTEGER, nullptr, &E::ipPort},
+                    {12, P::TEXT, &E::sourceAddressText, nullptr, nullptr, kIpAddressTextLength}};
+        case EDITION_DVB_T2:
+            return {{10, P::NUMBER, nullptr, nullptr, &E::frequency},
+                    {11, P::RING, &E::dvbt2Bandwidth, &E::dvbt2BandwidthIndex},
+                    {12, P::RING, &E::dvbt2FrequencyOffset, &E::dvbt2FrequencyOffsetIndex},
+                    {13, P::INTEGER, nullptr, &E::plpId},
+                    {14, P::RING, &E::dvbt2Preselector, &E::dvbt2PreselectorIndex, nullptr,
+                     kPreselectorLength}};
+        default:
+            return {};
+    }
 }
 
 void AppendReportLine(std::string& report, const std::string& line) {
@@ -95,7 +122,7 @@ void GetConfigurationFromTable(ConfigurationEntry* entry, int row) {
     entry->monitorConfiguration = ReadText(row, 5, kMonitorConfigurationLength);
     if (Main.offlineMode == 0) {
         int index = -1;
-        GetTableCellRingIndexFromValue(Table.panel, Table.control, At(row, 5), index,
+        GetTableCellRingIndexFromValue(Table.panel, Table.control, TableCell(row, 5), index,
                                        entry->monitorConfiguration);
         entry->monitorConfigurationIndex = index;
     }
@@ -115,58 +142,31 @@ void GetConfigurationFromTable(ConfigurationEntry* entry, int row) {
         entry->measurementTime = 60;
         entry->additionalCyclesOnError = 0;
     } else {
-        entry->measurementTime = ReadInteger(row, 8);
-        entry->additionalCyclesOnError = ReadInteger(row, 9);
+        entry->measurementTime = GetTableInteger(row, 8);
+        entry->additionalCyclesOnError = GetTableInteger(row, 9);
     }
 
-    switch (EDITION) {
-        case EDITION_DVB_TH:
-            entry->frequency = ReadNumber(row, 10);
-            ReadRing(row, 11, entry->dvbtBandwidth, entry->dvbtBandwidthIndex, kRingTextLength);
-            ReadRing(row, 12, entry->dvbtFrequencyOffset, entry->dvbtFrequencyOffsetIndex,
-                     kRingTextLength);
-            ReadRing(row, 13, entry->dvbtStream, entry->dvbtStreamIndex, kRingTextLength);
-            ReadRing(row, 14, entry->dvbtPreselector, entry->dvbtPreselectorIndex,
-                     kPreselectorLength);
-            break;
-        case EDITION_DVB_S:
-            entry->frequency = ReadNumber(row, 10);
-            entry->dvbsSymbolRate = ReadNumber(row, 11);
-            ReadRing(row, 12, entry->dvbsStandard, entry->dvbsStandardIndex, kRingTextLength);
-            ReadRing(row, 13, entry->dvbsLnbControl, entry->dvbsLnbControlIndex, kRingTextLength);
-            ReadRing(row, 14, entry->dvbsPolarisation, entry->dvbsPolarisationIndex,
-                     kRingTextLength);
-            ReadRing(row, 15, entry->dvbsSatellite, entry->dvbsSatelliteIndex, kRingTextLength);
-            entry->dvbsSearchRange = ReadInteger(row, 16);
-            ReadRing(row, 17, entry->dvbsSpectrum, entry->dvbsSpectrumIndex, kRingTextLength);
-            break;
-        case EDITION_J83:
-            entry->frequency = ReadNumber(row, 10);
-            ReadRing(row, 11, entry->cableBandwidth, entry->cableBandwidthIndex, kRingTextLength);
-            ReadRing(row, 12, entry->cableConstellation, entry->cableConstellationIndex,
-                     kRingTextLength);
-            entry->cableSymbolRate = ReadNumber(row, 13);
-            ReadRing(row, 14, entry->cableSideband, entry->cableSidebandIndex, kRingTextLength);
-            break;
-        case EDITION_IP:
-            entry->ipMonitorConfiguration = ReadText(row, 5, kIpMonitorConfigurationLength);
-            entry->ipAddressText = ReadText(row, 10, kIpAddressTextLength);
-            StringToIpAddress(entry->ipAddressText, entry->ipAddress);
-            entry->ipPort = ReadInteger(row, 11);
-            entry->sourceAddressText = ReadText(row, 12, kIpAddressTextLength);
-            StringToIpAddress(entry->sourceAddressText, entry->sourceAddress);
-            break;
-        case EDITION_DVB_T2:
-            entry->frequency = ReadNumber(row, 10);
-            ReadRing(row, 11, entry->dvbt2Bandwidth, entry->dvbt2BandwidthIndex, kRingTextLength);
-            ReadRing(row, 12, entry->dvbt2FrequencyOffset, entry->dvbt2FrequencyOffsetIndex,
-                     kRingTextLength);
-            entry->plpId = ReadInteger(row, 13);
-            ReadRing(row, 14, entry->dvbt2Preselector, entry->dvbt2PreselectorIndex,
-                     kPreselectorLength);
-            break;
-        default:
-            break;
+    for (const ParameterColumn& p : ParameterColumns()) {
+        switch (p.kind) {
+            case P::RING:
+                ReadRing(row, p.column, entry->*p.text, entry->*p.integer, p.length);
+                break;
+            case P::NUMBER:
+                entry->*p.number = GetTableNumber(row, p.column);
+                break;
+            case P::INTEGER:
+                entry->*p.integer = GetTableInteger(row, p.column);
+                break;
+            case P::TEXT:
+                entry->*p.text = ReadText(row, p.column, p.length);
+                break;
+        }
+    }
+    if (EDITION == EDITION_IP) {
+        // The IP input settings and the online ring check use this copy.
+        entry->ipMonitorConfiguration = ReadText(row, 5, kIpMonitorConfigurationLength);
+        StringToIpAddress(entry->ipAddressText, entry->ipAddress);
+        StringToIpAddress(entry->sourceAddressText, entry->sourceAddress);
     }
 }
 
@@ -183,10 +183,10 @@ void GetConfigurationListFromTable(ConfigurationList* list) {
 
 void SetConfigurationToTable(ConfigurationEntry* entry, std::string& report) {
     const int row = entry->row;
-    WriteText(row, 3, entry->alias);
-    WriteText(row, 4, entry->activePeriod);
+    SetTableText(row, 3, entry->alias);
+    SetTableText(row, 4, entry->activePeriod);
     if (Main.offlineMode != 0) {
-        WriteText(row, 5, entry->monitorConfiguration);
+        SetTableText(row, 5, entry->monitorConfiguration);
     } else {
         CheckAndSetRingItem(
             row, 5,
@@ -201,66 +201,43 @@ void SetConfigurationToTable(ConfigurationEntry* entry, std::string& report) {
     SetJ83ParameterItems(row);
     SetDvbTParameterItems(row);
     if (EDITION != EDITION_BASIC) {
-        WriteInteger(row, 8, entry->measurementTime);
-        WriteInteger(row, 9, entry->additionalCyclesOnError);
+        SetTableInteger(row, 8, entry->measurementTime);
+        SetTableInteger(row, 9, entry->additionalCyclesOnError);
     }
 
-    switch (EDITION) {
-        case EDITION_DVB_TH:
-            WriteNumber(row, 10, entry->frequency);
-            CheckAndSetRingItem(row, 11, entry->dvbtBandwidth, report);
-            CheckAndSetRingItem(row, 12, entry->dvbtFrequencyOffset, report);
-            CheckAndSetRingItem(row, 13, entry->dvbtStream, report);
-            CheckAndSetRingItem(row, 14, entry->dvbtPreselector, report);
-            break;
-        case EDITION_DVB_S:
-            WriteNumber(row, 10, entry->frequency);
-            WriteNumber(row, 11, entry->dvbsSymbolRate);
-            CheckAndSetRingItem(row, 12, entry->dvbsStandard, report);
-            CheckAndSetRingItem(row, 13, entry->dvbsLnbControl, report);
-            CheckAndSetRingItem(row, 14, entry->dvbsPolarisation, report);
-            CheckAndSetRingItem(row, 15, entry->dvbsSatellite, report);
-            WriteInteger(row, 16, entry->dvbsSearchRange);
-            CheckAndSetRingItem(row, 17, entry->dvbsSpectrum, report);
-            break;
-        case EDITION_J83:
-            WriteNumber(row, 10, entry->frequency);
-            CheckAndSetRingItem(row, 11, entry->cableBandwidth, report);
-            CheckAndSetRingItem(row, 12, entry->cableConstellation, report);
-            WriteNumber(row, 13, entry->cableSymbolRate);
-            CheckAndSetRingItem(row, 14, entry->cableSideband, report);
-            break;
-        case EDITION_IP:
-            WriteText(row, 10, entry->ipAddressText);
-            WriteInteger(row, 11, entry->ipPort);
-            WriteText(row, 12, entry->sourceAddressText);
-            break;
-        case EDITION_DVB_T2:
-            WriteNumber(row, 10, entry->frequency);
-            CheckAndSetRingItem(row, 11, entry->dvbt2Bandwidth, report);
-            CheckAndSetRingItem(row, 12, entry->dvbt2FrequencyOffset, report);
-            WriteInteger(row, 13, entry->plpId);
-            CheckAndSetRingItem(row, 14, entry->dvbt2Preselector, report);
-            break;
-        default:
-            break;
+    for (const ParameterColumn& p : ParameterColumns()) {
+        switch (p.kind) {
+            case P::RING:
+                CheckAndSetRingItem(row, p.column, entry->*p.text, report);
+                break;
+            case P::NUMBER:
+                SetTableNumber(row, p.column, entry->*p.number);
+                break;
+            case P::INTEGER:
+                SetTableInteger(row, p.column, entry->*p.integer);
+                break;
+            case P::TEXT:
+                SetTableText(row, p.column, entry->*p.text);
+                break;
+        }
     }
 }
 
 void CheckAndSetRingItem(int row, int column, const std::string& text, std::string& report) {
     int index = -1;
-    GetTableCellRingIndexFromValue(Table.panel, Table.control, At(row, column), index, text);
+    GetTableCellRingIndexFromValue(Table.panel, Table.control, TableCell(row, column), index, text);
     if (index == -1) {
         index = 0;
         // An empty ring has no item 0: the line then names an empty text.
         std::string first;
-        GetTableCellRingValueFromIndex(Table.panel, Table.control, At(row, column), 0, first);
+        GetTableCellRingValueFromIndex(Table.panel, Table.control, TableCell(row, column), 0,
+                                       first);
         char number[16];
         std::snprintf(number, sizeof number, "%03d", row);
         AppendReportLine(report,
                          "Row " + std::string(number) + ":   " + text + " -> " + first + "\n");
     }
-    SetTableCellValFromIndexViaAttribute(Table.panel, Table.control, At(row, column), index);
+    SetTableCellValFromIndexViaAttribute(Table.panel, Table.control, TableCell(row, column), index);
 }
 
 void SetTableCellValFromIndexViaAttribute(int panel, int control, Point cell, int index) {
@@ -332,15 +309,15 @@ void NewTableRow(int mode) {
 
     if (mode == 0) {
         Table.rows = r + 1;
-        WriteInteger(Table.rows, 1, Gui.pictures.deletePicture);
-        SetTableCellAttribute(panel, control, At(Table.rows, 1), CellAttr::Dimmed, 0);
+        SetTableInteger(Table.rows, 1, Gui.pictures.deletePicture);
+        SetTableCellAttribute(panel, control, TableCell(Table.rows, 1), CellAttr::Dimmed, 0);
         SetConfigTableItems(Table.rows);
     }
     const int addRow = Table.rows + 1;
     if (mode == 0 || mode == 1) {
-        SetTableCellAttribute(panel, control, At(addRow, 1), CellAttr::Dimmed, 0);
+        SetTableCellAttribute(panel, control, TableCell(addRow, 1), CellAttr::Dimmed, 0);
     }
-    WriteInteger(addRow, 1, Gui.pictures.addPicture);
-    WriteInteger(addRow, 2, Gui.pictures.whitePicture);
-    SetActiveTableCell(panel, control, At(addRow, 2));
+    SetTableInteger(addRow, 1, Gui.pictures.addPicture);
+    SetTableInteger(addRow, 2, Gui.pictures.whitePicture);
+    SetActiveTableCell(panel, control, TableCell(addRow, 2));
 }

@@ -15,18 +15,6 @@ namespace {
 
 using TableControl = TablePanel;
 
-std::string MenuName(int item) {
-    std::string name = "<none>";
-    GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::ItemName, name);
-    return name;
-}
-
-int MenuDimmed(int item) {
-    int dimmed = -1;
-    GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::Dimmed, dimmed);
-    return dimmed;
-}
-
 std::vector<std::string> Titles() {
     int columns = 0;
     GetNumTableColumns(Table.panel, Table.control, columns);
@@ -54,9 +42,7 @@ TEST_F(TableControl, StartsWithOneDimmedAddRowDimmedMenuAndEmptyHistory) {
     EXPECT_EQ(Table.panel, panel_);
     EXPECT_EQ(CellInt(1, 1, CellAttr::Dimmed), 1);
     EXPECT_EQ(CellInt(1, 3, CellAttr::Dimmed), 1);
-    int picture = 0;
-    GetTableCellVal(Table.panel, Table.control, MakePoint(1, 1), picture);
-    EXPECT_EQ(picture, Gui.pictures.addPicture);
+    EXPECT_EQ(Picture(1, 1), Gui.pictures.addPicture);
 
     EXPECT_EQ(MenuName(1), "Copy");
     EXPECT_EQ(MenuName(2), "Paste");

@@ -36,17 +36,6 @@ class TableLayouts : public TablePanel {
         CsvViewer.viewerHandle = CSV_VIEWER_MISSING;
         TablePanel::TearDown();
     }
-
-    static std::string MenuName(int item) {
-        std::string name;
-        GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::ItemName, name);
-        return name;
-    }
-    static int MenuDimmed(int item) {
-        int dimmed = -1;
-        GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::Dimmed, dimmed);
-        return dimmed;
-    }
 };
 
 bool HasResultColumns() {
@@ -79,9 +68,7 @@ TEST_F(TableLayouts, SwitchingToMeasurementAndBackKeepsTheRowsAndRewritesTheSnap
     EXPECT_EQ(TableRows(), 3);
     EXPECT_EQ(Text(1, 3), "north");
     EXPECT_EQ(Text(2, 3), "south");
-    int picture = 0;
-    GetTableCellVal(Table.panel, Table.control, MakePoint(1, 3), picture);
-    EXPECT_EQ(picture, Gui.pictures.addPicture);
+    EXPECT_EQ(Picture(3, 1), Gui.pictures.addPicture);
     EXPECT_EQ(CellInt(1, 1, CellAttr::Dimmed), 0);
     EXPECT_EQ(CellInt(2, 3, CellAttr::Dimmed), 0);
     EXPECT_EQ(MenuName(1), "Copy");
@@ -92,9 +79,7 @@ TEST_F(TableLayouts, SwitchingToMeasurementAndBackKeepsTheRowsAndRewritesTheSnap
         EXPECT_EQ(MenuDimmed(3), 0);
     }
     EXPECT_TRUE(responder.AskedPopups().empty());
-    int visible = 0;
-    GetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Visible, visible);
-    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(TableVisible(), 1);
 }
 
 TEST_F(TableLayouts, ClearingResetsEveryResultCell) {

@@ -108,3 +108,27 @@ void TablePanel::SetText(int row, int column, const std::string& text) const {
 void TablePanel::SetNumber(int row, int column, double value) const {
     SetTableCellVal(Table.panel, Table.control, MakePoint(column, row), value);
 }
+
+int TablePanel::Picture(int row, int column) const {
+    int bitmap = -1;
+    GetTableCellVal(Table.panel, Table.control, MakePoint(column, row), bitmap);
+    return bitmap;
+}
+
+std::string TablePanel::MenuName(int item) {
+    std::string name = "<none>";
+    GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::ItemName, name);
+    return name;
+}
+
+int TablePanel::MenuDimmed(int item) {
+    int dimmed = -1;
+    GetCtrlMenuAttribute(Table.panel, Table.control, item, MenuAttr::Dimmed, dimmed);
+    return dimmed;
+}
+
+int TablePanel::TableVisible() {
+    int visible = -1;
+    GetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Visible, visible);
+    return visible;
+}

@@ -26,10 +26,16 @@ class TablePanel : public ::testing::Test {
     double Number(int row, int column) const;
     int CellInt(int row, int column, CellAttr attribute) const;
     std::vector<std::string> Items(int row, int column) const;
+    int Picture(int row, int column) const;
     int TableRows() const;
     int TableColumns() const;
     void SetText(int row, int column, const std::string& text) const;
     void SetNumber(int row, int column, double value) const;
+
+    // The context menu's items and the table's visibility.
+    static std::string MenuName(int item);
+    static int MenuDimmed(int item);
+    static int TableVisible();
 
     int panel_ = 0;
 };

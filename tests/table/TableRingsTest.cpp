@@ -150,9 +150,7 @@ TEST_F(TableRings, AFreshRowHasTheEditionsDefaults) {
     EXPECT_EQ(Text(1, 4), "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59");
     EXPECT_EQ(CellInt(1, 4, CellAttr::CmdButtonColor), MakeColor(230, 230, 230));
     EXPECT_EQ(Text(1, 5), "Default");
-    int picture = 0;
-    GetTableCellVal(Table.panel, Table.control, MakePoint(2, 1), picture);
-    EXPECT_EQ(picture, Gui.pictures.configurePicture);
+    EXPECT_EQ(Picture(1, 2), Gui.pictures.configurePicture);
     for (const Case& c : cases) {
         if (c.edition != EDITION) {
             continue;

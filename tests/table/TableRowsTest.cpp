@@ -137,9 +137,7 @@ TEST_F(RowsAndEntries, AnEditedTableConvertsToEntriesAndBack) {
     EXPECT_EQ(Rendered(ReadTable()), Rendered(edited));
     EXPECT_TRUE(responder.AskedPopups().empty());
     EXPECT_EQ(NeighbourCalls.checkTable, 1);
-    int visible = 0;
-    GetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Visible, visible);
-    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(TableVisible(), 1);
 }
 
 TEST_F(RowsAndEntries, RingTextsNotOfferedAreReplacedByItemZeroAndReportedOnce) {
@@ -254,13 +252,9 @@ TEST_F(RowsAndEntries, NewEntryRowTakesTheDefaultsAndAFreshAddRowHoldsTheActiveC
     EXPECT_EQ(TableRows(), 4);
     EXPECT_EQ(Text(3, 3), "003");
     EXPECT_EQ(Text(3, 4), "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59");
-    int picture = 0;
-    GetTableCellVal(Table.panel, Table.control, MakePoint(1, 3), picture);
-    EXPECT_EQ(picture, Gui.pictures.deletePicture);
-    GetTableCellVal(Table.panel, Table.control, MakePoint(1, 4), picture);
-    EXPECT_EQ(picture, Gui.pictures.addPicture);
-    GetTableCellVal(Table.panel, Table.control, MakePoint(2, 4), picture);
-    EXPECT_EQ(picture, Gui.pictures.whitePicture);
+    EXPECT_EQ(Picture(3, 1), Gui.pictures.deletePicture);
+    EXPECT_EQ(Picture(4, 1), Gui.pictures.addPicture);
+    EXPECT_EQ(Picture(4, 2), Gui.pictures.whitePicture);
     EXPECT_EQ(CellInt(3, 1, CellAttr::Dimmed), 0);
     EXPECT_EQ(CellInt(3, 3, CellAttr::Dimmed), 0);
     EXPECT_EQ(CellInt(4, 1, CellAttr::Dimmed), 0);
