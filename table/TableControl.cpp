@@ -19,7 +19,7 @@ constexpr int kPointSize = 12;
 constexpr int kTitleBandHeight = 50;
 
 // One column of a layout. precision -1: not set; ringItems null: none.
-struct ColumnSpec {
+struct ColumnDefinition {
     const char* title;
     CellType type;
     int width;
@@ -40,9 +40,9 @@ void MenuPastePreset(int panel, int control, int item, void* data) {
     TablePastePresetMenuHook(panel, control, item, data);
 }
 
-std::vector<ColumnSpec> ConfigurationLayout() {
+std::vector<ColumnDefinition> ConfigurationLayout() {
     const bool router = EDITION == EDITION_TS_ROUTER;
-    std::vector<ColumnSpec> columns = {
+    std::vector<ColumnDefinition> columns = {
         {"", CELL_PICTURE, 20},
         {"Alias", CELL_STRING, 80},
         {"Active period", CELL_BUTTON, 180},
@@ -54,7 +54,7 @@ std::vector<ColumnSpec> ConfigurationLayout() {
         columns.push_back({"Meas. time [s]", CELL_NUMERIC, 35, 1});
         columns.push_back({"Add. Cycles on error", CELL_NUMERIC, 45, 1});
     }
-    std::vector<ColumnSpec> extra;
+    std::vector<ColumnDefinition> extra;
     switch (EDITION) {
         case EDITION_DVB_T2:
             extra = {{"Frequency [MHz]", CELL_NUMERIC, 80},
@@ -99,7 +99,7 @@ std::vector<ColumnSpec> ConfigurationLayout() {
     return columns;
 }
 
-std::vector<ColumnSpec> MeasurementLayout() {
+std::vector<ColumnDefinition> MeasurementLayout() {
     switch (EDITION) {
         case EDITION_DVB_T2:
             return {{"Alias", CELL_STRING, 80},
@@ -189,11 +189,11 @@ std::vector<ColumnSpec> MeasurementLayout() {
                     {"MDI media loss rate [TS-Pkt/s]", CELL_NUMERIC, 75, 0, 0}};
         default: {
             const bool router = EDITION == EDITION_TS_ROUTER;
-            std::vector<ColumnSpec> columns = {{"Alias", CELL_STRING, 80},
-                                               {"Active period", CELL_BUTTON, 180},
-                                               {"Monitor configuration", CELL_RING, 85},
-                                               {"Input", CELL_RING, router ? 110 : 50},
-                                               {"Input mode", CELL_RING, 50}};
+            std::vector<ColumnDefinition> columns = {{"Alias", CELL_STRING, 80},
+                                                     {"Active period", CELL_BUTTON, 180},
+                                                     {"Monitor configuration", CELL_RING, 85},
+                                                     {"Input", CELL_RING, router ? 110 : 50},
+                                                     {"Input mode", CELL_RING, 50}};
             if (router) {
                 columns.push_back({"Meas. time [s]", CELL_NUMERIC, 35, 1});
                 columns.push_back({"Add. Cycles on error", CELL_NUMERIC, 45, 1});
@@ -294,7 +294,7 @@ void InsertColumn(int column, int cellType, int width, const std::string& title,
 
 void SetupConfigurationColumns() {
     int column = 2;
-    for (const ColumnSpec& spec : ConfigurationLayout()) {
+    for (const ColumnDefinition& spec : ConfigurationLayout()) {
         InsertColumn(column++, spec.type, spec.width, spec.title, 1, spec.integerData, -1, 0,
                      nullptr);
     }
@@ -308,7 +308,7 @@ void SetupConfigurationColumns() {
 
 void SetupMeasurementColumns() {
     int column = 2;
-    for (const ColumnSpec& spec : MeasurementLayout()) {
+    for (const ColumnDefinition& spec : MeasurementLayout()) {
         const bool ring = spec.type == CELL_RING;
         InsertColumn(column++, spec.type, spec.width, spec.title, 0, spec.integerData,
                      spec.precision, ring ? 1 : 0, spec.ringItems);
