@@ -31,6 +31,8 @@ struct Aps {
     int fromMinute = 0;
     int toHour = 0;
     int toMinute = 0;
+
+    friend bool operator==(const Aps&, const Aps&) = default;
 };
 
 // The field lengths that the table, the settings file and the instrument
@@ -119,6 +121,10 @@ struct ConfigurationEntry {
     // TS Router edition with an external router: which prefix the port's
     // input name gets (0 the alias, 1 "!", 2 "!!", 3 "!!!").
     int userTextVariant = 0;
+
+    // Field by field; the undo history shares the entries that an edit left
+    // as they were.
+    friend bool operator==(const ConfigurationEntry&, const ConfigurationEntry&) = default;
 };
 
 // A configuration list: entries in table order.

@@ -35,4 +35,6 @@ struct OutputFile {
     int lowDiskSpaceLogged = 0;
 
     static constexpr std::size_t kPathPrefixLength = 1000;
+
+    friend bool operator==(const OutputFile&, const OutputFile&) = default;
 };
