@@ -6,6 +6,7 @@
 // table in use (Table.panel, Table.control): the main panel's configuration
 // table, or the active-period editor's copy of it while the editor is open.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,27 @@ struct TableRecord {
 
 extern TableRecord Table;
 
+// The one title that holds a byte outside ASCII: the micro sign as the
+// settings file and the CSV headers write it, one byte (0xB5). Titles are
+// compared byte for byte, so every writer names the column by this constant.
+inline constexpr const char* TITLE_INTERARRIVAL_JITTER = "Interarrival jitter [\xB5s]";
+
 // Column set-up and lookup.
 void Init_TableControl();
+// Inserts column `column` (1-based) of cellType (CELL_NUMERIC ...). cellMode
+// 1 hot, 0 indicator; precision -1 not set; ringItems "a|b|c" or null. Cell
+// mode, precision and font reach only the existing entry rows.
 void InsertColumn(int column, int cellType, int width, const std::string& title, int cellMode,
                   int integerData, int precision, int hideRingArrow, const char* ringItems);
 void SetupConfigurationColumns();
 void SetupMeasurementColumns();
 // The first column of the table in use whose title is exactly title; -1 none.
 int TableGetColumn(const std::string& title);
+
+// The analyzer (0-based) and port (1-based) of an Input text "A%d P%d" with
+// analyzer 1..8 and port 1..4; false for any other text (an empty cell, a
+// router input), which then names no port.
+bool InputTextToAnalyzerPort(const std::string& input, int& analyzer, int& port);
 
 // Ring items and row defaults (row first, column second).
 void SetTableRingItems(int row, int column, const std::string& items);
@@ -45,7 +59,11 @@ void SetTableMonitorConfigurationItems(int row, int column);
 void SetConfigTableItems(int row);
 
 // Rows and entries. The replacement report collects the ring texts that a
-// row did not offer and that item 0 replaced.
+// row did not offer and that item 0 replaced; it holds at most
+// kReplacementReportLength - 1 characters, and a line that would not fit
+// whole is left out. A row whose Input text names no port reads analyzer and
+// port -1. Cell texts are cut to the lengths of the entry's fields.
+inline constexpr std::size_t kReplacementReportLength = 10000;
 void GetConfigurationFromTable(ConfigurationEntry* entry, int row);
 void GetConfigurationListFromTable(ConfigurationList* list);
 void SetConfigurationToTable(ConfigurationEntry* entry, std::string& report);
@@ -59,5 +77,7 @@ void ChangeToConfigurationTable();
 void ChangeToMeasurementTable();
 void ClearMeasurementTable(ConfigurationList& list, int hideTable);
 void CreateTooltipList(std::vector<std::string>* list);
-void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType,
-                               int newType);
+// Gives every cell of the row from firstColumn to lastColumn whose type is
+// oldType the type newType; a cell keeps its number and its text across the
+// change, so a result cell turned back to numeric shows its last number.
+void TableChangeCellTypeFromTo(int row, int firstColumn, int lastColumn, int oldType, int newType);

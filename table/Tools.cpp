@@ -168,3 +168,10 @@ void IpCtrlIdToIndices(int control, int* a, int* p) {
         }
     }
 }
+
+int IpTranscodingPresetIndex(const std::string& ringText) {
+    if (ringText.empty() || ringText[0] < '1' || ringText[0] > '3') {
+        return -1;
+    }
+    return ringText[0] - '1';
+}

@@ -42,3 +42,8 @@ int IpIndicesToCtrlId(int a, int p);
 
 // The inverse of IpIndicesToCtrlId; for any other control nothing is written.
 void IpCtrlIdToIndices(int control, int* a, int* p);
+
+// The own IP preset (0..2) that an IP-to-ASI transcoding ring's text
+// assigns: "1" to "3" give 0 to 2; "X" (none) and any other text give -1,
+// which names no preset and is never an index.
+int IpTranscodingPresetIndex(const std::string& ringText);

@@ -117,3 +117,14 @@ TEST(Tools, MyLockAnswersForTheCallingThread) {
     std::thread([&] { other = MyLock(lock); }).join();
     EXPECT_EQ(other, 0);
 }
+
+TEST(Tools, OnlyATranscodingDigitNamesAPreset) {
+    struct Case {
+        const char* text;
+        int index;
+    };
+    for (const Case& c : {Case{"1", 0}, Case{"2", 1}, Case{"3", 2}, Case{"X", -1}, Case{"", -1},
+                          Case{"4", -1}, Case{"0", -1}, Case{"-", -1}}) {
+        EXPECT_EQ(IpTranscodingPresetIndex(c.text), c.index) << c.text;
+    }
+}
