@@ -31,10 +31,6 @@ void ApeCopyUndoRedoButtonState();
 // Whether the editor is open: the table in use is on its panel.
 bool ApeIsOpen();
 
-// Stores the window of the table in use as the owner of message boxes and
-// shows that table's panel in place of the active one.
-void SetTablePanelTopmost();
-
 // 2. The editing row ---------------------------------------------------------
 
 // The period the editing row shows, corrected: no day means every day, an
