@@ -3,10 +3,18 @@
 #include <optional>
 
 #include "ActivePeriod.h"
+#include "ApeControl.h"
 #include "Edition.h"
+#include "GuiRecord.h"
+#include "MainRecord.h"
+#include "ProgressControl.h"
+#include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableControl.h"
+#include "TablePanel.h"
 #include "Tools.h"
-#include "UiTypes.h"
+#include "UiTable.h"
+#include "UserInterface.h"
 #include "gui.h"
 
 std::function<void()> TableUpdateGraphHook = [] {};
@@ -344,4 +352,125 @@ TableCheckResult CheckConfigurationList(const ConfigurationList& entries,
     }
     MarkOnlyActive(result, entries);
     return result;
+}
+
+namespace {
+
+constexpr int kResetWhite = MakeColor(255, 255, 255);
+constexpr int kResetButtonGrey = MakeColor(230, 230, 230);
+
+bool EditorOpen() {
+    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
+}
+
+// The one status text of the check, and its background when the check sets
+// one (the error red of a failure is the state presentation's).
+void ShowCheckStatus(const std::string& text, const int* colour) {
+    ScopedOwnedLock guard(Progress.lock);
+    if (colour != nullptr) {
+        SetCtrlAttribute(Progress.panel, Progress.textControl, CtrlAttr::TextBgColor, *colour);
+    }
+    SetCtrlVal(Progress.panel, Progress.textControl, text);
+}
+
+TableCheckInputs ReadCheckInputs() {
+    TableCheckInputs inputs;
+    inputs.offlineMode = Main.offlineMode;
+    inputs.routerType = Router.type;
+    inputs.routerAnalyzerIndex = Router.analyzerIndex;
+    inputs.instrumentAddress = Qvx.agentAddress;
+    inputs.instrumentCommunity = Qvx.community;
+    inputs.routerAddress = Router.address;
+    inputs.routerCommunity = Router.community;
+    if (inputs.offlineMode) {
+        for (int a = 0; a < 8; ++a) {
+            int field = 0;
+            AnalyzerPortToCtrlIds(a, 0, &field, nullptr, nullptr, nullptr);
+            GetCtrlVal(Gui.mainPanel, field, inputs.analyzerMacTexts[a]);
+        }
+    }
+    if (EDITION == EDITION_IP) {
+        for (int a = 0; a < 8; ++a) {
+            for (int p = 0; p < 4; ++p) {
+                GetCtrlVal(Gui.mainPanel, IpIndicesToCtrlId(a, p), inputs.ipTranscoding[a][p]);
+            }
+        }
+    }
+    return inputs;
+}
+
+void Paint(const CheckMark& mark) {
+    switch (mark.kind) {
+        case CheckMarkKind::CellBackground:
+            SetTableCellAttribute(Table.panel, Table.control, MakePoint(mark.column, mark.row),
+                                  CellAttr::TextBgColor, mark.colour);
+            break;
+        case CheckMarkKind::CellButton:
+            SetTableCellAttribute(Table.panel, Table.control, MakePoint(mark.column, mark.row),
+                                  CellAttr::CmdButtonColor, mark.colour);
+            break;
+        case CheckMarkKind::Field:
+            SetCtrlAttribute(Gui.mainPanel, mark.control, CtrlAttr::TextBgColor, mark.colour);
+            break;
+    }
+}
+
+}  // namespace
+
+void CheckTable() {
+    const int panel = Table.panel;
+    const int control = Table.control;
+    const int rows = Table.rows;
+    if (rows == 0) {
+        Main.state = STATE_CONFIGURING;
+        SetCtrlMenuAttribute(panel, control, 1, MenuAttr::Dimmed, 1);
+        SetCtrlMenuAttribute(panel, control, 2, MenuAttr::Dimmed, 1);
+        if (EDITION == EDITION_IP) {
+            SetCtrlMenuAttribute(panel, control, 3, MenuAttr::Dimmed, 1);
+        }
+        ShowCheckStatus(kEmptyTable, nullptr);
+        SetGuiAsMainState();
+        return;
+    }
+
+    SetTableCellRangeAttribute(panel, control, MakeRect(1, 3, rows, TO_EDGE), CellAttr::TextBgColor,
+                               kResetWhite);
+    SetTableCellRangeAttribute(panel, control, MakeRect(1, kPeriodColumn, rows, 1),
+                               CellAttr::CmdButtonColor, kResetButtonGrey);
+    if (EditorOpen()) {
+        const int selected = Ape.selectedRow;
+        if (IsIntegerInRange(selected, 1, rows)) {
+            SetTableCellRangeAttribute(panel, control, MakeRect(selected, 3, 1, TO_EDGE),
+                                       CellAttr::TextBgColor, kValidGreen);
+            SetTableCellAttribute(panel, control, MakePoint(kPeriodColumn, selected),
+                                  CellAttr::CmdButtonColor, kValidGreen);
+        }
+        TableUpdateGraphHook();
+    }
+    SetCtrlMenuAttribute(panel, control, 1, MenuAttr::Dimmed, 0);
+    if (EDITION == EDITION_IP) {
+        SetCtrlMenuAttribute(panel, control, 3, MenuAttr::Dimmed, Gui.ipPresetsAvailable ? 0 : 1);
+    }
+
+    ConfigurationList list;
+    GetConfigurationListFromTable(&list);
+    const TableCheckInputs inputs = ReadCheckInputs();
+    const TableCheckResult result = CheckConfigurationList(list, inputs);
+    for (const CheckMark& mark : result.marks) {
+        Paint(mark);
+    }
+    if (result.error) {
+        Main.state = STATE_CONFIGURING;
+        ShowCheckStatus(result.message, nullptr);
+    } else {
+        Main.state = STATE_READY;
+        if (result.notice) {
+            ShowCheckStatus(result.message, &kPendingYellow);
+        } else {
+            ShowCheckStatus(inputs.offlineMode ? ">>> Ready for saving configuration..."
+                                               : ">>> Ready for starting cycles...",
+                            &kValidGreen);
+        }
+    }
+    SetGuiAsMainState();
 }
