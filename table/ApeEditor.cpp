@@ -314,9 +314,13 @@ int onApeQuit(int panel, int control, int event, void* callbackData, int eventDa
     return 0;
 }
 
-void RegisterApeCallbacks() {
+void InstallApeEditor() {
     RegisterCtrlCallback("onApeQuit", onApeQuit);
     RegisterCtrlCallback("onApeFilter", onApeFilter);
     RegisterCtrlCallback("onApeLine", onApeLine);
     RegisterCtrlCallback("onApeGraph", onApeGraph);
+    // The table calls these only while the editor is open.
+    TableUpdateGraphHook = UpdateGraph;
+    TableUpdateApeHook = UpdateApe;
+    TableApeCopyUndoRedoButtonStateHook = ApeCopyUndoRedoButtonState;
 }

@@ -48,7 +48,9 @@ int onApeFilter(int panel, int control, int event, void* callbackData, int event
 int onApeLine(int panel, int control, int event, void* callbackData, int eventData1,
               int eventData2);
 
-// 4. Registering -------------------------------------------------------------
+// 4. Installing the editor ---------------------------------------------------
 
-// Registers onApeQuit, onApeFilter, onApeLine and onApeGraph by name.
-void RegisterApeCallbacks();
+// Registers onApeQuit, onApeFilter, onApeLine and onApeGraph by name and lets
+// the table's check, undo and redo refresh the editor while it is open.
+// Called once at start-up, after Init_ApeControl.
+void InstallApeEditor();
