@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "ApeControl.h"
+#include "ApeEditor.h"
 #include "Clock.h"
 #include "Edition.h"
 #include "Files.h"
@@ -88,7 +90,8 @@ void SetEditionPanelAttributes() {
 // places here as they come.
 void InitialiseModules() {
     // Init_ProgressControl();
-    // Init_ApeControl();
+    Init_ApeControl();
+    InstallApeEditor();
     Init_QvxControl(&Qvx);
     Init_RouterControl();
     // Init_IoControl();
