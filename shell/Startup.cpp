@@ -14,10 +14,13 @@
 #include "MainRecord.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
+#include "ProgressControl.h"
 #include "QvxControl.h"
 #include "QvxLogEntryTexts.h"
 #include "RouterControl.h"
 #include "SessionEnd.h"
+#include "TableControl.h"
+#include "TablePanel.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "ape.h"
@@ -89,7 +92,7 @@ void SetEditionPanelAttributes() {
 // module the main panel's pictures. The modules not built yet take their
 // places here as they come.
 void InitialiseModules() {
-    // Init_ProgressControl();
+    Init_ProgressControl();
     Init_ApeControl();
     InstallApeEditor();
     Init_QvxControl(&Qvx);
@@ -98,7 +101,7 @@ void InitialiseModules() {
     Init_GuiControl();
     // Init_MeasureControl();
     // Init_CsvViewerControl();
-    // Init_TableControl();
+    Init_TableControl();
     // Init_RecoverControl();
     QvxLogEntryTexts_Init();
 }
@@ -146,8 +149,10 @@ int StartUpProgram(int argc, char** argv) {
     Main.offlineMode = 0;
     InitialiseModules();
 
+    SetTablePanelTopmost();
+
     // The sub-agent (on the instrument's own computer, in the DVB-T2, DVB-S/S2,
-    // DVB-T/H and cable editions), SetTablePanelTopmost, and the recovery
+    // DVB-T/H and cable editions), and the recovery
     // from the command line (or the rewrite of the host software's
     // registry information) follow here as their modules come.
 
