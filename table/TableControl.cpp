@@ -294,9 +294,9 @@ void InsertColumn(int column, int cellType, int width, const std::string& title,
 
 void SetupConfigurationColumns() {
     int column = 2;
-    for (const ColumnDefinition& spec : ConfigurationLayout()) {
-        InsertColumn(column++, spec.type, spec.width, spec.title, 1, spec.integerData, -1, 0,
-                     nullptr);
+    for (const ColumnDefinition& definition : ConfigurationLayout()) {
+        InsertColumn(column++, definition.type, definition.width, definition.title, 1,
+                     definition.integerData, -1, 0, nullptr);
     }
     FormatTitles();
     // Everything starts dimmed; the rows' defaults undim what the operator
@@ -308,10 +308,11 @@ void SetupConfigurationColumns() {
 
 void SetupMeasurementColumns() {
     int column = 2;
-    for (const ColumnDefinition& spec : MeasurementLayout()) {
-        const bool ring = spec.type == CELL_RING;
-        InsertColumn(column++, spec.type, spec.width, spec.title, 0, spec.integerData,
-                     spec.precision, ring ? 1 : 0, spec.ringItems);
+    for (const ColumnDefinition& definition : MeasurementLayout()) {
+        const bool ring = definition.type == CELL_RING;
+        InsertColumn(column++, definition.type, definition.width, definition.title, 0,
+                     definition.integerData, definition.precision, ring ? 1 : 0,
+                     definition.ringItems);
     }
     if (EDITION == EDITION_BASIC || EDITION == EDITION_TS_ROUTER) {
         for (int row = 1; row <= Table.rows; ++row) {
