@@ -14,6 +14,7 @@
 #include "ActivePeriod.h"
 #include "ApeControl.h"
 #include "ApeEditor.h"
+#include "ApeEditorPanels.h"
 #include "ApeGraph.h"
 #include "FillColumn.h"
 #include "GuiRecord.h"
@@ -63,22 +64,10 @@ class ApeEditor : public ::testing::Test {
     void SetUp() override {
         RegisterOrvanePanelResources();
         RegisterPanelCallback("onPanel", ForwardPointerMoves);
-        Gui.mainPanel = LoadPanel(0, GUI_RESOURCE, PANEL_MAIN);
-        Gui.apePanel = LoadPanel(0, APE_RESOURCE, PANEL_APE);
-        ASSERT_GT(Gui.mainPanel, 0);
-        ASSERT_GT(Gui.apePanel, 0);
-        DisplayPanel(Gui.mainPanel);
-        Main.offlineMode = 1;
-        Main.state = STATE_CONFIGURING;
-        Qvx.analyzerCount = 2;
-        for (int a = 0; a < 2; ++a) {
-            Qvx.analyzers[static_cast<std::size_t>(a)].portCount = 2;
-            Qvx.analyzers[static_cast<std::size_t>(a)].ports[0].usable = 1;
+        LoadApeEditorPanels(2);
+        if (HasFatalFailure()) {
+            return;
         }
-        Init_ProgressControl();
-        Init_ApeControl();
-        InstallApeEditor();
-        Init_TableControl();
         Load({Entry("zulu", "A1 P1", "Mo,Tu 09:00-12:00"),
               Entry("bravo", "A2 P1", "Mo 08:00-10:00"), Entry("alpha", "A1 P1", "Mo 11:00-14:00"),
               Entry("charlie", "A2 P1", "We 10:00-11:00")});

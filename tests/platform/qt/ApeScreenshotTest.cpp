@@ -16,6 +16,7 @@
 #include "ActivePeriod.h"
 #include "ApeControl.h"
 #include "ApeEditor.h"
+#include "ApeEditorPanels.h"
 #include "ApeGraph.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -63,22 +64,10 @@ TEST(ApeScreenshot, AWeekOfEntriesWithAConflict) {
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     RegisterOrvanePanelResources();
-    Gui.mainPanel = LoadPanel(0, GUI_RESOURCE, PANEL_MAIN);
-    Gui.apePanel = LoadPanel(0, APE_RESOURCE, PANEL_APE);
-    ASSERT_GT(Gui.mainPanel, 0);
-    ASSERT_GT(Gui.apePanel, 0);
-    DisplayPanel(Gui.mainPanel);
-    Main.offlineMode = 1;
-    Main.state = STATE_CONFIGURING;
-    Qvx.analyzerCount = 2;
-    for (int a = 0; a < 2; ++a) {
-        Qvx.analyzers[static_cast<std::size_t>(a)].portCount = 1;
-        Qvx.analyzers[static_cast<std::size_t>(a)].ports[0].usable = 1;
+    LoadApeEditorPanels(1);
+    if (HasFatalFailure()) {
+        return;
     }
-    Init_ProgressControl();
-    Init_ApeControl();
-    InstallApeEditor();
-    Init_TableControl();
 
     ConfigurationList week = {Entry("Morning news", "Mo,Tu,We,Th,Fr 06:00-09:00", 474.0),
                               Entry("Sport", "Mo,We,Fr 08:00-12:00", 474.0),
