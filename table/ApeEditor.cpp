@@ -14,6 +14,7 @@
 #include "MainRecord.h"
 #include "ProgressControl.h"
 #include "QvxControl.h"
+#include "TableCells.h"
 #include "TableCheck.h"
 #include "TableControl.h"
 #include "TablePanel.h"
@@ -135,10 +136,6 @@ void CarryMinutes(int hourControl, int minuteControl) {
 }
 
 }  // namespace
-
-bool ApeIsOpen() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
-}
 
 void StartApe() {
     Ape.modified = 0;
@@ -293,7 +290,7 @@ int onApeQuit(int panel, int control, int event, void* callbackData, int eventDa
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event != EVENT_COMMIT || !ApeIsOpen()) {
+    if (event != EVENT_COMMIT || !EditorHoldsTable()) {
         return 0;
     }
     // A redraw reads the editor's table, which is about to go.

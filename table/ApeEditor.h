@@ -28,8 +28,6 @@ void SetApeRow();
 void UpdateApe();
 // The editor's Undo and Redo buttons take the dimming of the main panel's.
 void ApeCopyUndoRedoButtonState();
-// Whether the editor is open: the table in use is on its panel.
-bool ApeIsOpen();
 
 // 2. The editing row ---------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "ApeEditor.h"
 #include "MainRecord.h"
+#include "TableCells.h"
 #include "TableCheck.h"
 #include "TableControl.h"
 #include "TableUndo.h"
@@ -111,7 +112,7 @@ void FillAllInColumnThread(const char* arg) {
     if (changed) {
         TableAddUndoRedoStep(1);
     }
-    if (ApeIsOpen()) {
+    if (EditorHoldsTable()) {
         UpdateApe();
     }
 }

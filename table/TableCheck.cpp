@@ -10,6 +10,7 @@
 #include "ProgressControl.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableCells.h"
 #include "TableControl.h"
 #include "TablePanel.h"
 #include "Tools.h"
@@ -359,10 +360,6 @@ namespace {
 constexpr int kResetWhite = MakeColor(255, 255, 255);
 constexpr int kResetButtonGrey = MakeColor(230, 230, 230);
 
-bool EditorOpen() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
-}
-
 // The one status text of the check, and its background when the check sets
 // one (the error red of a failure is the state presentation's).
 void ShowCheckStatus(const std::string& text, const int* colour) {
@@ -437,7 +434,7 @@ void CheckTable() {
                                kResetWhite);
     SetTableCellRangeAttribute(panel, control, MakeRect(1, kPeriodColumn, rows, 1),
                                CellAttr::CmdButtonColor, kResetButtonGrey);
-    if (EditorOpen()) {
+    if (EditorHoldsTable()) {
         const int selected = Ape.selectedRow;
         if (IsIntegerInRange(selected, 1, rows)) {
             SetTableCellRangeAttribute(panel, control, MakeRect(selected, 3, 1, TO_EDGE),

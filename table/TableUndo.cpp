@@ -3,6 +3,7 @@
 #include "ApeControl.h"
 #include "GuiRecord.h"
 #include "SettingsMark.h"
+#include "TableCells.h"
 #include "TableControl.h"
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -15,17 +16,13 @@ namespace {
 
 ConfigurationHistory History;
 
-bool EditorOpen() {
-    return Gui.apePanel != 0 && Table.panel == Gui.apePanel;
-}
-
 // Redo needs a newer snapshot, undo an older one.
 void DimUndoRedoButtons() {
     const int position = History.Position();
     SetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_REDO, CtrlAttr::Dimmed, position <= 1 ? 1 : 0);
     SetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_UNDO, CtrlAttr::Dimmed,
                      position >= History.Count() ? 1 : 0);
-    if (EditorOpen()) {
+    if (EditorHoldsTable()) {
         TableApeCopyUndoRedoButtonStateHook();
     }
 }
@@ -36,7 +33,7 @@ void ShowStep(bool older) {
     Table.undoPosition = History.Position();
     if (moved) {
         const std::shared_ptr<const ConfigurationList> snapshot = History.Current();
-        if (EditorOpen()) {
+        if (EditorHoldsTable()) {
             ConfigurationList subset;
             FilterConfigurationList(Ape.filter.Get(), *snapshot, subset);
             Ape.list.Set(subset);
@@ -59,7 +56,7 @@ void TableAddUndoRedoStep(int markChanged) {
     History.DropNewer();
     ConfigurationList list;
     GetConfigurationListFromTable(&list);
-    if (EditorOpen()) {
+    if (EditorHoldsTable()) {
         Ape.list.Set(list);
         const std::shared_ptr<const ConfigurationList> whole = History.Current();
         MergeConfigurationLists(Ape.filter.Get(), whole ? *whole : ConfigurationList{}, list);
