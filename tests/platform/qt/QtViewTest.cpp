@@ -552,6 +552,12 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
          },
          [](QDialog* dialog) { dialog->reject(); }, "0none"},
     };
+    // A failed case must not leave its worker waiting for ever: detaching
+    // the view answers whatever still waits, so the worker can end.
+    const auto AnswerWhateverWaits = [] {
+        AttachUserInterfaceView(nullptr);
+        AttachUserInterfaceView(view);
+    };
     for (const Case& c : cases) {
         std::string result;
         std::atomic<bool> done{false};
@@ -562,19 +568,27 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
             done = true;
         });
         QDialog* dialog = nullptr;
-        const bool shown = WaitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
-                    dialog = d;
+        // Generous: a file dialog under the sanitizers on a busy machine takes
+        // seconds to appear.
+        const bool shown = WaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
+                        dialog = d;
+                    }
                 }
-            }
-            return dialog != nullptr;
-        });
+                return dialog != nullptr;
+            },
+            30000);
         EXPECT_TRUE(shown) << c.what;
         if (dialog != nullptr) {
             c.answer(dialog);
         }
-        EXPECT_TRUE(WaitFor([&] { return done.load(); })) << c.what;
+        const bool answered = WaitFor([&] { return done.load(); }, 30000);
+        EXPECT_TRUE(answered) << c.what;
+        if (!answered) {
+            AnswerWhateverWaits();
+        }
         worker.join();
         EXPECT_NE(asker, mainThread);
         EXPECT_EQ(result, c.expected) << c.what;
@@ -597,9 +611,7 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
     const bool answered = WaitFor([&] { return done.load(); }, 3000);
     EXPECT_TRUE(answered);
     if (!answered) {
-        // Detaching answers whatever still waits, so the worker can end.
-        AttachUserInterfaceView(nullptr);
-        AttachUserInterfaceView(view);
+        AnswerWhateverWaits();
     }
     worker.join();
     EXPECT_EQ(answer, 0);
