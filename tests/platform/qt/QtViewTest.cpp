@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -533,7 +534,12 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
              auto* chooser = qobject_cast<QFileDialog*>(dialog);
              ASSERT_NE(chooser, nullptr);
              EXPECT_EQ(chooser->nameFilters(), QStringList{"*.cfg"});
-             chooser->selectFile(QString::fromStdString(folder / "existing.cfg"));
+             // Typed into the name field, as the operator does: selectFile
+             // leaves that field alone while it has the focus, and accepting
+             // with no name keeps the dialog open.
+             auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+             ASSERT_NE(name, nullptr);
+             name->setText("existing.cfg");
              static_cast<QDialog*>(chooser)->accept();
          },
          folder / "existing.cfg"},
@@ -567,7 +573,7 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
             result = c.ask();
             done = true;
         });
-        QDialog* dialog = nullptr;
+        QPointer<QDialog> dialog;
         // Generous: a file dialog under the sanitizers on a busy machine takes
         // seconds to appear.
         const bool shown = WaitFor(
@@ -581,12 +587,19 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
             },
             30000);
         EXPECT_TRUE(shown) << c.what;
-        if (dialog != nullptr) {
+        // The operator answers a dialog that has come to the front: the
+        // focus it takes then changes how its fields react.
+        EXPECT_TRUE(WaitFor([&] { return dialog && dialog->isActiveWindow(); }, 30000)) << c.what;
+        if (dialog) {
             c.answer(dialog);
         }
         const bool answered = WaitFor([&] { return done.load(); }, 30000);
         EXPECT_TRUE(answered) << c.what;
         if (!answered) {
+            // A dialog left open would be taken for the next case's.
+            if (dialog) {
+                dialog->reject();
+            }
             AnswerWhateverWaits();
         }
         worker.join();
