@@ -14,11 +14,12 @@ inline constexpr int CSV_VIEWER_IDLE = -1;
 
 struct CsvViewerRecord {
     // CSV_VIEWER_MISSING: no viewer program; CSV_VIEWER_IDLE: present, none
-    // started; above 0: the process id of the viewer started last. It starts
-    // as missing, so that nothing is ever ended before the launcher has
-    // looked for the program.
+    // started; above 0: the handle (StartProgram's) of the viewer started
+    // last. It starts as missing, so that nothing is ever ended before the
+    // launcher has looked for the program.
     std::atomic<int> viewerHandle{CSV_VIEWER_MISSING};
-    // The rows chosen for the viewer, in the order chosen; under lock.
+    // The rows chosen for the viewer, in the order chosen; under lock, which
+    // is also held from the end of one viewer to the start of the next.
     std::mutex lock;
     std::vector<int> selectedRows;
 };

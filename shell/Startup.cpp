@@ -6,6 +6,7 @@
 #include "ApeControl.h"
 #include "ApeEditor.h"
 #include "Clock.h"
+#include "CsvViewerControl.h"
 #include "Edition.h"
 #include "Files.h"
 #include "GuiControl.h"
@@ -100,7 +101,7 @@ void InitialiseModules() {
     // Init_IoControl();
     Init_GuiControl();
     // Init_MeasureControl();
-    // Init_CsvViewerControl();
+    Init_CsvViewerControl();
     Init_TableControl();
     // Init_RecoverControl();
     QvxLogEntryTexts_Init();

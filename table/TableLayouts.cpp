@@ -107,19 +107,16 @@ std::string TooltipText(const ConfigurationEntry& e) {
 }
 
 // The viewer shows the rows of one run; back in the configuration it ends.
+// The launcher starts a viewer under the same lock, so that a viewer started
+// during the switch cannot outlive it.
 void EndCsvViewer() {
+    std::lock_guard<std::mutex> guard(CsvViewer.lock);
     const int handle = CsvViewer.viewerHandle;
     if (handle <= CSV_VIEWER_IDLE) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(CsvViewer.lock);
-        CsvViewer.selectedRows.clear();
-    }
-    // A process id of 0 would signal the program's own process group.
-    if (handle > 0) {
-        EndProgram(handle);
-    }
+    CsvViewer.selectedRows.clear();
+    EndProgram(handle);
     CsvViewer.viewerHandle = CSV_VIEWER_IDLE;
 }
 
