@@ -20,8 +20,29 @@ enum OutputFileType {
     OUTPUT_FILE_DVBS_W61 = 7,
 };
 
+// When a new file is opened by time (IoRecord.fileMode, the index of
+// RING_FILE_MODE's item): only the one element named is compared.
+enum FileMode {
+    FILE_MODE_EVERY_DAY = 0,     // the day of the month changed
+    FILE_MODE_EVERY_HOUR = 1,    // the hour changed
+    FILE_MODE_EVERY_MINUTE = 2,  // the minute changed
+    FILE_MODE_NO_SCHEDULING = 3,
+};
+
+// When a new file is opened by size (IoRecord.fileSizeLimit, the index of
+// RING_FILE_LIMIT's item); the limits are decimal byte counts.
+enum FileSizeLimit {
+    FILE_LIMIT_4GB = 0,
+    FILE_LIMIT_2GB = 1,
+    FILE_LIMIT_1GB = 2,
+    FILE_LIMIT_100MB = 3,
+    FILE_LIMIT_10MB = 4,
+    FILE_LIMIT_1MB = 5,
+    FILE_LIMIT_NONE = 6,
+};
+
 struct OutputFile {
-    int handle = -1;  // -1 while no file is open
+    int handle = -1;  // the open file's descriptor; -1 while no file is open
     int fileType = OUTPUT_FILE_DVBS;
     std::string pathPrefix;  // folder and name stem, at most kPathPrefixLength - 1 characters
     std::uint32_t bytesWritten = 0;

@@ -11,6 +11,7 @@
 #include "Files.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
+#include "IoControl.h"
 #include "IpPresets.h"
 #include "MainRecord.h"
 #include "PanelCallbacks.h"
@@ -98,7 +99,7 @@ void InitialiseModules() {
     InstallApeEditor();
     Init_QvxControl(&Qvx);
     Init_RouterControl();
-    // Init_IoControl();
+    Init_IoControl();
     Init_GuiControl();
     // Init_MeasureControl();
     Init_CsvViewerControl();

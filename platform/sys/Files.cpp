@@ -36,15 +36,18 @@ bool DeleteFile(const std::string& path, std::string* reason) {
     return true;
 }
 
-bool MakeFolder(const std::string& path, std::string* reason) {
+bool MakeFolder(const std::string& path, std::string* reason, int* error) {
     if (mkdir(path.c_str(), 0777) == 0) {
         return true;
     }
-    const int error = errno;
-    if (error == EEXIST && FolderExists(path)) {
+    const int code = errno;
+    if (code == EEXIST && FolderExists(path)) {
         return true;
     }
-    SetReason(reason, error);
+    SetReason(reason, code);
+    if (error != nullptr) {
+        *error = code;
+    }
     return false;
 }
 

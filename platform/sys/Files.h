@@ -16,8 +16,8 @@ bool DeleteFile(const std::string& path, std::string* reason = nullptr);
 
 // Creates one folder (its parent must exist). An existing folder counts as
 // success. On failure returns false with the system's reason, such as
-// "Permission denied".
-bool MakeFolder(const std::string& path, std::string* reason = nullptr);
+// "Permission denied", and the system's error number in error.
+bool MakeFolder(const std::string& path, std::string* reason = nullptr, int* error = nullptr);
 
 // Bytes free for an unprivileged user on the file system holding path;
 // nothing when the path cannot be examined.

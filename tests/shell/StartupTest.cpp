@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
+#include "IoRecord.h"
 #include "MainRecord.h"
 #include "QvxLogEntryTexts.h"
 #include "Startup.h"
@@ -114,6 +115,8 @@ TEST(Startup, EditionTitleAndPanelAttributes) {
     EXPECT_EQ(Main.programDirectory, ProgramFolder());
     EXPECT_FALSE(Main.programDirectory.empty());
     EXPECT_EQ(Gui.settingsFileName.Get(), "");
+    EXPECT_EQ(Io.measurementFolder.Get(), Main.programDirectory + "/Output");
+    EXPECT_EQ(Io.loggingEnabled, 1);
     EXPECT_EQ(QvxLogEntryTexts.count, 900);  // the last initialiser ran
 }
 

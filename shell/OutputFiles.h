@@ -1,0 +1,128 @@
+#pragma once
+
+// The output files of the measurement entries. Every entry has two rotating
+// CSV files in the measurement folder: the measurement file (one line of RF or
+// IP readings per measurement; none in the TS Router and Basic editions) and
+// the log file (the instrument's event-log entries downloaded while the entry
+// was measured). Operators and the log viewer read them, so their bytes are
+// fixed: ";" between values, CR LF line ends, the one byte 0xB5 for the micro
+// sign, numbers in the C locale whatever the operator's locale.
+//
+// File names: "<folder>/Measure_<site>_<alias>[YYYY-MM-DD HH-MM][NNN].csv" and
+// "<folder>/Log_<site>_<alias>[...][NNN].csv", the time stamp being the local
+// time at which the first file of the stamp was opened and NNN its sequence
+// number (000 first, four digits from 1000). An open never overwrites a file:
+// it takes the next free sequence number, so a restart within the same minute
+// keeps the files of the earlier run.
+//
+// Threads: every function may be called from any thread, also several at
+// once. A function works on the OutputFile records it is given, which belong
+// to one entry and so to the one measurement thread that measures it; what
+// they share (Io, the panel's low-disk message, the clock) carries its own
+// lock. The measurement threads call them under Measure.lock all the same, so
+// that the results of one entry are written together.
+//
+// Contents
+//   1. Names and the set-up at cycle start
+//   2. Opening, rotation and closing
+//   3. Lines and value texts
+//   4. Free disk space
+//   5. The files of one measurement
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConfigurationEntry.h"
+#include "MeasureFloat.h"
+#include "OutputFile.h"
+#include "QvxInstrument.h"
+#include "RfResults.h"
+#include "qvxMib.h"
+
+// Writing stops while the measurement folder's disk has less than this free
+// (decimal: 500 MB, not 512 MiB).
+inline constexpr std::uint64_t LOW_DISK_SPACE_LIMIT = 500000000;
+// The detail of the log lines that say writing stopped and resumed.
+inline constexpr const char* LOW_DISK_SPACE_DETAIL =
+    "Tarvik Orvane Suite stopped logging due to insufficient free disk space (<500MB)";
+
+// 1. Names and the set-up at cycle start -------------------------------------
+
+// A site name or alias as a part of a file name: path separators ('/' and
+// '\') and control characters become '_', and a part that is "." or ".."
+// becomes "_" or "__". An empty text stays empty.
+std::string OutputFileNamePart(const std::string& text);
+// Readies both files of an entry for a new start of the cycles: no file open,
+// the edition's measurement file type, the log type, the low-disk mark
+// cleared, and the name prefixes from Io.measurementFolder, the instrument's
+// site name and the alias. The name after the folder is cut so that a whole
+// file name fits the file system's 255 bytes.
+void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument);
+// The full name of the file's current time stamp and sequence number.
+std::string OutputFileName(const OutputFile& file);
+
+// 2. Opening, rotation and closing -------------------------------------------
+// Each returns 1 when a file is open afterwards, 0 when none could be opened
+// or its header not written (handle -1: its lines are lost, and the next
+// CheckFile tries again with a new time stamp).
+
+// Makes sure a file is open and current before a write: opens the first
+// file, a new time stamp when the file mode's element of the time changed,
+// a new sequence number when the size limit is reached.
+int CheckFile(OutputFile& file);
+// Closes the open file; opens a new one stamped with the current local time.
+int CreateFileWithNewTimestamp(OutputFile& file);
+// Closes the open file; opens the next sequence number of the same stamp.
+int CreateFileWithNewSequenceNumber(OutputFile& file);
+// Writes the header of the file's type; bytesWritten starts from its length.
+int LabelCsvFileColumns(OutputFile& file);
+// Closes the open file (handle -1). Returns 0 when the system reported a
+// failure on closing, else 1.
+int CloseOutputFile(OutputFile& file);
+
+// 3. Lines and value texts ---------------------------------------------------
+// A write counts in bytesWritten only what reached the file, CR LF included.
+// A failed write closes the file (handle -1), as a failed open leaves it, and
+// returns 0; the next CheckFile opens a new file.
+
+// One line of the measurement file's type; 0 for a log file or no open file.
+int WriteRf(OutputFile& file, const RfResults& results);
+// One log line per entry, in order. A detail's line breaks become blanks and
+// its ';' a ',', so that every record stays one line of eight columns.
+int WriteLogs(OutputFile& file, const std::vector<LogEntry>& logEntries);
+// Seven significant digits as one integer, ".0E" and the exponent less 6:
+// 1.234e-5 is "1234000.0E-11", 0 is "0000000.0E-6". Not a finite number:
+// "NAN".
+void FloatToCsv(double value, std::string& text);
+// "NAN" when not valid; otherwise FloatToCsv with ">" (over range) or "<"
+// (under range; "<" when both marks are set) in front.
+void MeasureFloatToCsv(MeasureFloat value, std::string& text);
+
+// 4. Free disk space ---------------------------------------------------------
+
+// 1 when the disk of Io.measurementFolder has at least LOW_DISK_SPACE_LIMIT
+// bytes free (or its free space cannot be told, so that opening a file
+// decides); 0 when it has less, with the main panel's TEXT_NO_FILE_WRITE
+// shown, stamped with the time it first appeared.
+int CheckDiskSpace();
+// Writes the log line that writing stopped (stopped 1: state "New") or
+// resumed (0: "Disappeared") and sets lowDiskSpaceLogged to stopped once the
+// line is in the file. Returns 1 when it was written.
+int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
+// The free-space question CheckDiskSpace asks (nothing: the system's answer,
+// FreeDiskSpace). Replaced where a real small disk cannot be made.
+using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
+void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
+
+// 5. The files of one measurement --------------------------------------------
+
+// Everything written after one measurement of an entry: with room on the
+// disk, the readings to the measurement file (not in the TS Router and Basic
+// editions), the line that writing resumes when it had stopped, and the
+// event-log entries to the log file; without room only, once, the line that
+// writing stopped. Readings and entries of a measurement without room are
+// dropped.
+void WriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& results,
+                             const std::vector<LogEntry>& logEntries);

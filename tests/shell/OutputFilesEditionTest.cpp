@@ -1,0 +1,90 @@
+// The files each edition writes after a measurement: which types, under
+// which names, byte for byte.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "Edition.h"
+#include "IoRecord.h"
+#include "OutputFiles.h"
+#include "OutputFilesFixture.h"
+
+namespace {
+
+struct EditionCase {
+    Edition edition;
+    int dvbsStandardIndex;
+    int isQvxs;
+    int measurementType;  // -1: the edition writes no measurement file
+};
+
+const EditionCase kCases[] = {
+    {EDITION_DVB_T2, 0, 0, OUTPUT_FILE_DVBT2},
+    {EDITION_DVB_S, 0, 0, OUTPUT_FILE_DVBS},
+    {EDITION_DVB_S, 1, 0, OUTPUT_FILE_DVBS2},
+    {EDITION_DVB_S, 0, 1, OUTPUT_FILE_DVBS_W61},
+    {EDITION_DVB_S, 1, 1, OUTPUT_FILE_DVBS2},
+    {EDITION_DVB_TH, 0, 0, OUTPUT_FILE_DVBT},
+    {EDITION_J83, 0, 0, OUTPUT_FILE_CABLE},
+    {EDITION_IP, 0, 0, OUTPUT_FILE_IP},
+    {EDITION_TS_ROUTER, 0, 0, -1},
+    {EDITION_BASIC, 0, 0, -1},
+};
+
+}  // namespace
+
+TEST_F(OutputFilesTest, EditionWritesItsFileTypesByteForByte) {
+    ASSERT_EQ(EDITION, ORVANE_TEST_EDITION);
+    int cases = 0;
+    for (const EditionCase& c : kCases) {
+        if (c.edition != EDITION) {
+            continue;
+        }
+        ++cases;
+        SCOPED_TRACE("standard " + std::to_string(c.dvbsStandardIndex) + ", QVXS " +
+                     std::to_string(c.isQvxs));
+        const std::string folder = temp_ / ("case" + std::to_string(cases));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+
+        QvxInstrument instrument;
+        instrument.siteName = "Tower North";
+        instrument.isQvxs = c.isQvxs;
+        ConfigurationEntry entry;
+        entry.alias = "Ch 5";
+        entry.dvbsStandardIndex = c.dvbsStandardIndex;
+        entry.measurementFile.handle = 99;  // left over from an earlier run
+        entry.logFile.lowDiskSpaceLogged = 1;
+        SetUpOutputFiles(entry, instrument);
+        EXPECT_EQ(entry.measurementFile.handle, -1);
+        EXPECT_EQ(entry.measurementFile.pathPrefix, folder + "/Measure_Tower North_Ch 5");
+        EXPECT_EQ(entry.logFile.handle, -1);
+        EXPECT_EQ(entry.logFile.fileType, OUTPUT_FILE_LOG);
+        EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 0);
+        EXPECT_EQ(entry.logFile.pathPrefix, folder + "/Log_Tower North_Ch 5");
+        if (c.measurementType >= 0) {
+            EXPECT_EQ(entry.measurementFile.fileType, c.measurementType);
+        }
+
+        WriteMeasurementToFiles(entry, SampleResults(), {SampleLogEntry()});
+        Close(entry);
+
+        std::vector<std::string> expected = {"Log_Tower North_Ch 5[2024-03-05 10-07][000].csv"};
+        if (c.measurementType >= 0) {
+            expected.push_back("Measure_Tower North_Ch 5[2024-03-05 10-07][000].csv");
+        }
+        ASSERT_EQ(FileNamesIn(folder), expected);
+        EXPECT_EQ(
+            ReadWholeFile(folder + "/" + expected[0]),
+            std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + kExpectedSampleLines[OUTPUT_FILE_LOG]);
+        if (c.measurementType >= 0) {
+            EXPECT_EQ(ReadWholeFile(folder + "/" + expected[1]),
+                      std::string(kExpectedHeaders[c.measurementType]) +
+                          kExpectedSampleLines[c.measurementType]);
+        }
+    }
+    EXPECT_GT(cases, 0);
+}

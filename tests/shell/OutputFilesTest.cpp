@@ -1,0 +1,791 @@
+// The output files: value texts, names, rotation, failures, the disk-space
+// rule and a writer killed mid-run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Clock.h"
+#include "Files.h"
+#include "GermanLocale.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "OutputFiles.h"
+#include "OutputFilesFixture.h"
+#include "SmallDisk.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+namespace {
+
+// The one line a file of this type gets for these readings, header cut off.
+std::string LineOf(const std::string& folder, int type, const RfResults& results) {
+    OutputFile file;
+    file.fileType = type;
+    file.pathPrefix = folder + "/line" + std::to_string(type);
+    if (CheckFile(file) != 1) {
+        return "<no file>";
+    }
+    WriteRf(file, results);
+    const std::string name = OutputFileName(file);
+    CloseOutputFile(file);
+    const std::string text = ReadWholeFile(name);
+    DeleteFile(name);
+    const std::string header = kExpectedHeaders[type];
+    return text.compare(0, header.size(), header) == 0 ? text.substr(header.size())
+                                                       : "<bad header>" + text;
+}
+
+std::string LogLineOf(const std::string& folder, const LogEntry& entry) {
+    OutputFile file;
+    file.fileType = OUTPUT_FILE_LOG;
+    file.pathPrefix = folder + "/log";
+    if (CheckFile(file) != 1) {
+        return "<no file>";
+    }
+    WriteLogs(file, {entry});
+    const std::string name = OutputFileName(file);
+    CloseOutputFile(file);
+    const std::string text = ReadWholeFile(name);
+    DeleteFile(name);
+    return text.substr(std::string(kExpectedHeaders[OUTPUT_FILE_LOG]).size());
+}
+
+std::string Stem(const ConfigurationEntry& entry, const std::string& folder) {
+    return entry.logFile.pathPrefix.substr(folder.size() + 1);
+}
+
+std::size_t CountLines(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
+LogEntry NumberedEntry(int i) {
+    LogEntry e = SampleLogEntry();
+    e.sequenceNumber = static_cast<std::uint32_t>(i);
+    e.logClass = 3;
+    e.state = 2;
+    e.event = 4;
+    e.detail = "line " + std::to_string(i);
+    e.pid = i;
+    e.service = 7;
+    return e;
+}
+
+std::string NumberedLine(int i) {
+    const std::string n = std::to_string(i);
+    return n + ";Continued;10:07:09 2024-Mar-05;Info;TS Sync - OK;line " + n + ";" + n + ";7\r\n";
+}
+
+}  // namespace
+
+// ---- Value texts ----
+
+TEST_F(OutputFilesTest, NumbersAreSevenDigitMantissasWithAnExponent) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.234e-5, "1234000.0E-11"},
+        {12.5, "1250000.0E-5"},
+        {-45.3, "-4530000.0E-5"},
+        {4500000.0, "4500000.0E+0"},
+        {0.0, "0000000.0E-6"},
+        {1.0, "1000000.0E-6"},
+        {9.99999951, "1000000.0E-5"},  // rounds up into the next exponent
+        {6.02214076e23, "6022141.0E+17"},
+        {-1.5e-300, "-1500000.0E-306"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<double>::infinity(), "NAN"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        FloatToCsv(c.value, text);
+        EXPECT_EQ(text, c.text) << c.value;
+    }
+
+    struct MeasuredCase {
+        MeasureFloat value;
+        const char* text;
+    };
+    const MeasuredCase measured[] = {
+        {{2.5e-7, 1, 1, 0}, ">2500000.0E-13"},
+        {{2.5e-7, 1, 0, 1}, "<2500000.0E-13"},
+        {{2.5e-7, 1, 1, 1}, "<2500000.0E-13"},
+        {{2.5e-7, 1, 0, 0}, "2500000.0E-13"},
+        {{2.5e-7, 0, 1, 0}, "NAN"},
+        {{0.0, 1, 0, 0}, "0000000.0E-6"},
+    };
+    for (const MeasuredCase& c : measured) {
+        std::string text;
+        MeasureFloatToCsv(c.value, text);
+        EXPECT_EQ(text, c.text) << c.value.value << " valid " << c.value.valid;
+    }
+}
+
+TEST_F(OutputFilesTest, StatesAndEnumerationsOfEveryKindOfValue) {
+    struct Case {
+        int type;
+        std::function<void(RfResults&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {OUTPUT_FILE_DVBT,
+         [](RfResults& r) {
+             r.carrierLocked = 2;
+             r.dvbtAgcLocked = 0;
+             r.dvbtMpegLocked = 7;
+             r.dvbtConstellation = -1;
+             r.dvbtFftMode = 9;
+             r.dvbtReferenceFrequencyLocked = 2;
+             r.dvbtSidebandPosition = -1;
+             r.dvbtTimeSlicing = 1;
+             r.dvbtMpeFec = 2;
+             r.dvbtIndepthInterleaver = 3;
+         },
+         "2024-03-05;10:07:09;Lost;Undefined;Undefined;Undefined;unknown (9);1/32;2/3;None;4660;"
+         "-4530000.0E-5;3250000.0E-5;NAN;0000000.0E-6;Lost;Undefined;On;Off;Undefined;-125;3;"
+         "4500000.0E+0\r\n"},
+        {OUTPUT_FILE_DVBT,
+         [](RfResults& r) {
+             r.dvbtSidebandPosition = 0;
+             r.dvbtReferenceFrequencyLocked = 0;
+         },
+         "2024-03-05;10:07:09;OK;OK;Lost;64QAM;8k;1/32;2/3;None;4660;-4530000.0E-5;3250000.0E-5;"
+         "NAN;0000000.0E-6;Undefined;Normal;Off;On;Undefined;-125;3;4500000.0E+0\r\n"},
+        {OUTPUT_FILE_DVBT, [](RfResults& r) { r.dvbtSidebandPosition = 5; },
+         "2024-03-05;10:07:09;OK;OK;Lost;64QAM;8k;1/32;2/3;None;4660;-4530000.0E-5;3250000.0E-5;"
+         "NAN;0000000.0E-6;OK;Unlocked;Off;On;Undefined;-125;3;4500000.0E+0\r\n"},
+        {OUTPUT_FILE_DVBS,
+         [](RfResults& r) {
+             r.carrierLocked = 0;
+             r.dvbsConstellation = -1;
+             r.dvbsPilots = -1;
+             r.dvbsCodeRate = -1;
+             r.dvbsSpectrum = -1;
+             r.level = MeasureFloat{};
+         },
+         "2024-03-05;10:07:09;Lost;Undefined;Undefined;Undefined;Undefined;NAN;1250000.0E-5;"
+         "9750000.0E-6;3250000.0E-5;1234000.0E-11;0000000.0E-6\r\n"},
+        // DVB-T2 values always go through their own texts, -1 included.
+        {OUTPUT_FILE_DVBT2,
+         [](RfResults& r) {
+             r.dvbt2AgcLocked = 2;
+             r.dvbt2Fft = -1;
+             r.dvbt2GuardInterval = -1;
+             r.dvbt2PlpConstellation = -1;
+             r.dvbt2PlpRotated = 0;
+             r.dvbt2PlpCodeRate = -1;
+             r.dvbt2BbFramesAfterBch = 0;
+             r.dvbt2NetworkId = 4000000000U;
+         },
+         "2024-03-05;10:07:09;OK;Lost;OK;4000000000;1;Undefined;Undefined;0;1;Undefined;"
+         "Undefined;Undefined;-4530000.0E-5;3250000.0E-5;1234000.0E-11;12;0000000.0E-6;"
+         "Undefined;-2300;-2900000.0E-6\r\n"},
+        {OUTPUT_FILE_IP, [](RfResults& r) { r.ipDataType = 0; },
+         "2024-03-05;10:07:09;invalid;7;1316;3800000.0E-5;3650000.0E-5;3600000.0E-5;250;"
+         "1750000.0E-6;0\r\n"},
+        {OUTPUT_FILE_IP,
+         [](RfResults& r) {
+             r.ipDataType = 1;
+             r.ipBitRate = 0;
+             r.ipMdiDelayFactor = -50;
+         },
+         "2024-03-05;10:07:09;unknown;7;1316;0000000.0E-6;3650000.0E-5;3600000.0E-5;250;"
+         "-5000000.0E-7;0\r\n"},
+        {OUTPUT_FILE_IP, [](RfResults& r) { r.ipDataType = 9; },
+         "2024-03-05;10:07:09;Undefined;7;1316;3800000.0E-5;3650000.0E-5;3600000.0E-5;250;"
+         "1750000.0E-6;0\r\n"},
+        // Nothing read yet: an all-zero stamp stays as it is.
+        {OUTPUT_FILE_CABLE, [](RfResults& r) { r = RfResults{}; },
+         "0000-00-00;00:00:00;Lost;Undefined;NAN;NAN;NAN;NAN;NAN;NAN\r\n"},
+    };
+    for (const Case& c : cases) {
+        RfResults results = SampleResults();
+        c.change(results);
+        EXPECT_EQ(LineOf(temp_.path(), c.type, results), c.line) << "type " << c.type;
+    }
+    // A log file takes no measurement line.
+    OutputFile log;
+    log.fileType = OUTPUT_FILE_LOG;
+    log.pathPrefix = temp_ / "log";
+    ASSERT_EQ(CheckFile(log), 1);
+    EXPECT_EQ(WriteRf(log, SampleResults()), 0);
+    const std::uint32_t headerOnly = log.bytesWritten;
+    CloseOutputFile(log);
+    EXPECT_EQ(headerOnly, std::string(kExpectedHeaders[OUTPUT_FILE_LOG]).size());
+}
+
+TEST_F(OutputFilesTest, SameBytesUnderAGermanLocale) {
+    GermanLocale german;
+    ASSERT_TRUE(german.Active()) << german.Failure();
+    for (int type : {OUTPUT_FILE_DVBS2, OUTPUT_FILE_DVBT, OUTPUT_FILE_CABLE, OUTPUT_FILE_IP,
+                     OUTPUT_FILE_DVBT2}) {
+        EXPECT_EQ(LineOf(temp_.path(), type, SampleResults()), kExpectedSampleLines[type])
+            << "type " << type;
+    }
+    // English month names, whatever the locale says.
+    LogEntry entry = SampleLogEntry();
+    entry.time.month = 12;
+    EXPECT_EQ(LogLineOf(temp_.path(), entry),
+              "17;New;10:07:09 2024-Dec-05;Warning;Monitoring stop;TS sync lost;256;3\r\n");
+}
+
+TEST_F(OutputFilesTest, TimeStampsCarryInsteadOfShowingSixtySeconds) {
+    struct RfCase {
+        int year, month, day, hour, minute;
+        double seconds;
+        const char* dateAndTime;
+    };
+    const RfCase rfCases[] = {
+        {2024, 3, 5, 10, 7, 59.999, "2024-03-05;10:07:59"},
+        {2024, 3, 5, 10, 7, 60.0, "2024-03-05;10:08:00"},
+        {2024, 3, 5, 10, 59, 60.5, "2024-03-05;11:00:00"},
+        {2024, 2, 28, 23, 59, 60.0, "2024-02-29;00:00:00"},
+        {2023, 2, 28, 23, 59, 60.0, "2023-03-01;00:00:00"},
+        {2024, 12, 31, 23, 59, 60.0, "2025-01-01;00:00:00"},
+    };
+    for (const RfCase& c : rfCases) {
+        RfResults results = SampleResults();
+        results.year = c.year;
+        results.month = c.month;
+        results.day = c.day;
+        results.hour = c.hour;
+        results.minute = c.minute;
+        results.seconds = c.seconds;
+        const std::string line = LineOf(temp_.path(), OUTPUT_FILE_IP, results);
+        EXPECT_EQ(line.substr(0, 19), c.dateAndTime) << line;
+    }
+    // The instrument's own stamps allow a leap second.
+    LogEntry entry = SampleLogEntry();
+    entry.time = {2024, 12, 31, 23, 59, 60, 5, '+', 1, 0};
+    EXPECT_EQ(LogLineOf(temp_.path(), entry),
+              "17;New;00:00:00 2025-Jan-01;Warning;Monitoring stop;TS sync lost;256;3\r\n");
+}
+
+TEST_F(OutputFilesTest, EveryEventStaysOneRecordOfEightColumns) {
+    struct Case {
+        const char* detail;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"PID 0x100 missing", "PID 0x100 missing"},
+        {"first\r\nsecond", "first second"},
+        {"first\nsecond\rthird", "first second third"},
+        {"a\n\n\nb", "a b"},
+        {"\r\nleading and trailing\n", " leading and trailing "},
+        {"limit; actual 3", "limit, actual 3"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        LogEntry entry = SampleLogEntry();
+        entry.detail = c.detail;
+        EXPECT_EQ(LogLineOf(temp_.path(), entry),
+                  std::string("17;New;10:07:09 2024-Mar-05;Warning;Monitoring stop;") + c.column +
+                      ";256;3\r\n");
+    }
+    // Sequence and service numbers past 2^31 are written as the instrument
+    // counts them, not as negative numbers; an unknown event has its text.
+    LogEntry entry = SampleLogEntry();
+    entry.sequenceNumber = 3999999999U;
+    entry.service = 4294967295U;
+    entry.event = 950;
+    entry.pid = -1;
+    EXPECT_EQ(LogLineOf(temp_.path(), entry),
+              "3999999999;New;10:07:09 2024-Mar-05;Warning;Unknown (950);TS sync lost;-1;"
+              "4294967295\r\n");
+}
+
+// ---- Names ----
+
+TEST_F(OutputFilesTest, HostileSiteNamesAndAliasesStayInTheFolder) {
+    struct Case {
+        std::string site;
+        std::string alias;
+        std::string stem;  // after "Log_"
+    };
+    const std::string longAlias(400, 'x');
+    const Case cases[] = {
+        {"Tower/North", "Ch 5", "Tower_North_Ch 5"},
+        {"../../etc", "passwd", ".._.._etc_passwd"},
+        {"..", "..", "_____"},
+        {".", "a\\b", "__a_b"},
+        {"", "", "_"},
+        {"", "Ch\r\n1\t\x7f", "_Ch__1__"},
+        {"M\xFCnchen", "Kanal 5.1", "M\xFCnchen_Kanal 5.1"},
+        {"Site", longAlias, ("Site_" + longAlias).substr(0, 226 - 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site + " / " + c.alias.substr(0, 20));
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ConfigurationEntry entry = Entry(c.alias, c.site);
+        EXPECT_EQ(Stem(entry, folder), "Log_" + c.stem);
+        EXPECT_EQ(entry.measurementFile.pathPrefix,
+                  folder + "/" + ("Measure_" + c.stem).substr(0, 226));
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        Close(entry);
+        const std::vector<std::string> names = FileNamesIn(folder);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], "Log_" + c.stem + "[2024-03-05 10-07][000].csv");
+        EXPECT_LE(names[0].size(), 255u);
+        EXPECT_EQ(FileNamesIn(temp_.path()), std::vector<std::string>{"out"});
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// ---- Rotation ----
+
+TEST_F(OutputFilesTest, RotationByTheFileModesElementOfTheTime) {
+    struct Case {
+        int mode;
+        int day, hour, minute, second;  // later in March 2024 or, as day 36, in April
+        bool newFile;
+        const char* what;
+    };
+    const Case cases[] = {
+        {FILE_MODE_EVERY_DAY, 5, 23, 59, 0, false, "later the same day"},
+        {FILE_MODE_EVERY_DAY, 6, 0, 0, 30, true, "the next day"},
+        {FILE_MODE_EVERY_DAY, 36, 10, 7, 30, false, "the same day of the next month"},
+        {FILE_MODE_EVERY_HOUR, 5, 10, 59, 0, false, "later in the hour"},
+        {FILE_MODE_EVERY_HOUR, 5, 11, 0, 30, true, "the next hour"},
+        {FILE_MODE_EVERY_HOUR, 6, 10, 30, 0, false, "the same hour of the next day"},
+        {FILE_MODE_EVERY_MINUTE, 5, 10, 7, 55, false, "later in the minute"},
+        {FILE_MODE_EVERY_MINUTE, 5, 10, 8, 5, true, "the next minute"},
+        {FILE_MODE_EVERY_MINUTE, 5, 11, 7, 40, false, "the same minute of the next hour"},
+        {FILE_MODE_NO_SCHEDULING, 6, 11, 8, 0, false, "a day, an hour and a minute later"},
+    };
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ": " + c.what);
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        Io.fileMode = c.mode;
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+        ConfigurationEntry entry = Entry("Ch 5");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        WriteLogs(entry.logFile, {NumberedEntry(1)});
+
+        ASSERT_TRUE(c.day <= 31
+                        ? SetClockStartTime(2024, 3, c.day, c.hour, c.minute, c.second)
+                        : SetClockStartTime(2024, 4, c.day - 31, c.hour, c.minute, c.second));
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        WriteLogs(entry.logFile, {NumberedEntry(2)});
+        Close(entry);
+
+        const std::string first = "Log_Site_Ch 5[2024-03-05 10-07][000].csv";
+        if (c.newFile) {
+            char second[64];
+            std::snprintf(second, sizeof second, "Log_Site_Ch 5[2024-03-%02d %02d-%02d][000].csv",
+                          c.day, c.hour, c.minute);
+            EXPECT_EQ(FileNamesIn(folder), (std::vector<std::string>{first, second}));
+            EXPECT_EQ(ReadWholeFile(folder + "/" + first), header + NumberedLine(1));
+            EXPECT_EQ(ReadWholeFile(folder + "/" + second), header + NumberedLine(2));
+        } else {
+            EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{first});
+            EXPECT_EQ(ReadWholeFile(folder + "/" + first),
+                      header + NumberedLine(1) + NumberedLine(2));
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(OutputFilesTest, RotationBySizeKeepsTheTimeStamp) {
+    struct Case {
+        int limit;
+        std::uint32_t bytes;
+    };
+    const Case cases[] = {
+        {FILE_LIMIT_4GB, 4000000000U}, {FILE_LIMIT_2GB, 2000000000U},
+        {FILE_LIMIT_1GB, 1000000000U}, {FILE_LIMIT_100MB, 100000000U},
+        {FILE_LIMIT_10MB, 10000000U},  {FILE_LIMIT_1MB, 1000000U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Io.fileSizeLimit = c.limit;
+        ConfigurationEntry entry = Entry("Size " + std::to_string(c.limit));
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        // The count stands for bytes written; reaching the limit is what
+        // counts, not how it was reached.
+        entry.logFile.bytesWritten = c.bytes - 1;
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        EXPECT_EQ(entry.logFile.sequenceNumber, 0) << "one byte below the limit";
+        entry.logFile.bytesWritten = c.bytes;
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        EXPECT_EQ(entry.logFile.sequenceNumber, 1) << "at the limit";
+        EXPECT_EQ(OutputFileName(entry.logFile),
+                  entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
+        EXPECT_EQ(entry.logFile.bytesWritten, std::string(kExpectedHeaders[5]).size());
+        Close(entry);
+    }
+    Io.fileSizeLimit = FILE_LIMIT_NONE;
+    ConfigurationEntry entry = Entry("No limit");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    entry.logFile.bytesWritten = 0xFFFFFFFFU;
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    EXPECT_EQ(entry.logFile.sequenceNumber, 0);
+
+    // Past 999 the number takes four digits.
+    entry.logFile.sequenceNumber = 999;
+    ASSERT_EQ(CreateFileWithNewSequenceNumber(entry.logFile), 1);
+    EXPECT_EQ(OutputFileName(entry.logFile),
+              entry.logFile.pathPrefix + "[2024-03-05 10-07][1000].csv");
+    Close(entry);
+}
+
+TEST_F(OutputFilesTest, AOneMegabyteFileEndsWithTheFirstLineAtTheLimit) {
+    Io.fileSizeLimit = FILE_LIMIT_1MB;
+    ConfigurationEntry entry = Entry("Full");
+    LogEntry longEntry = NumberedEntry(1);
+    longEntry.detail = std::string(200, 'd');
+    int lines = 0;
+    std::string firstName;
+    std::size_t lineLength = 0;
+    while (entry.logFile.sequenceNumber == 0 && lines < 20000) {
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        if (firstName.empty()) {
+            firstName = OutputFileName(entry.logFile);
+        }
+        if (entry.logFile.sequenceNumber != 0) {
+            break;
+        }
+        const std::uint32_t before = entry.logFile.bytesWritten;
+        ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
+        lineLength = entry.logFile.bytesWritten - before;
+        ++lines;
+    }
+    ASSERT_EQ(entry.logFile.sequenceNumber, 1);
+    const std::string secondName = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
+    const std::uint32_t secondCount = entry.logFile.bytesWritten;
+    Close(entry);
+
+    const std::uint64_t firstSize = std::filesystem::file_size(firstName);
+    EXPECT_GE(firstSize, 1000000u);
+    EXPECT_LT(firstSize, 1000000u + lineLength);
+    // The count is what is on the disk, carriage returns included.
+    EXPECT_EQ(std::filesystem::file_size(secondName), secondCount);
+    EXPECT_EQ(ReadWholeFile(secondName).substr(0, std::string(kExpectedHeaders[5]).size()),
+              kExpectedHeaders[5]);
+}
+
+TEST_F(OutputFilesTest, AnOpenNeverOverwritesAnEarlierFile) {
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    // The cycles started twice within the same minute.
+    ConfigurationEntry first = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(first.logFile), 1);
+    WriteLogs(first.logFile, {NumberedEntry(1)});
+    Close(first);
+    ConfigurationEntry second = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(second.logFile), 1);
+    WriteLogs(second.logFile, {NumberedEntry(2)});
+    EXPECT_EQ(second.logFile.sequenceNumber, 1);
+
+    // A size rotation steps over a name that is taken too.
+    const std::string taken = second.logFile.pathPrefix + "[2024-03-05 10-07][002].csv";
+    { std::ofstream(taken, std::ios::binary) << "keep"; }
+    ASSERT_EQ(CreateFileWithNewSequenceNumber(second.logFile), 1);
+    EXPECT_EQ(second.logFile.sequenceNumber, 3);
+    WriteLogs(second.logFile, {NumberedEntry(3)});
+    Close(second);
+
+    const std::string prefix = first.logFile.pathPrefix + "[2024-03-05 10-07]";
+    EXPECT_EQ(ReadWholeFile(prefix + "[000].csv"), header + NumberedLine(1));
+    EXPECT_EQ(ReadWholeFile(prefix + "[001].csv"), header + NumberedLine(2));
+    EXPECT_EQ(ReadWholeFile(prefix + "[002].csv"), "keep");
+    EXPECT_EQ(ReadWholeFile(prefix + "[003].csv"), header + NumberedLine(3));
+}
+
+// ---- Failures ----
+
+namespace {
+
+// Lets the process write no file beyond `bytes`, as a full disk would stop
+// it, and undoes that at the end.
+class FileSizeCeiling {
+  public:
+    explicit FileSizeCeiling(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeCeiling() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeCeiling(const FileSizeCeiling&) = delete;
+    FileSizeCeiling& operator=(const FileSizeCeiling&) = delete;
+    bool Set() const { return set_; }
+
+  private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+}  // namespace
+
+TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndCountsOnlyWhatWasWritten) {
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(1);
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string firstName = OutputFileName(entry.logFile);
+    {
+        // Room for the header, one line and ten bytes of the next.
+        FileSizeCeiling ceiling(header.size() + line.size() + 10);
+        ASSERT_TRUE(ceiling.Set());
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 0);
+        EXPECT_EQ(entry.logFile.handle, -1) << "closed, as a file that did not open";
+        EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size() + 10);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0) << "no file to write to";
+        EXPECT_EQ(WriteRf(entry.logFile, SampleResults()), 0);
+    }
+    EXPECT_EQ(ReadWholeFile(firstName), header + line + line.substr(0, 10));
+    EXPECT_EQ(std::filesystem::file_size(firstName), entry.logFile.bytesWritten);
+
+    // The next check opens a new file and leaves the broken one alone.
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    EXPECT_EQ(entry.logFile.sequenceNumber, 1);
+    WriteLogs(entry.logFile, {NumberedEntry(4)});
+    Close(entry);
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line + line.substr(0, 10));
+}
+
+TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
+    const std::string folder = temp_ / "later";
+    Io.measurementFolder.Set(folder);
+    ConfigurationEntry entry = Entry("Ch 5");
+    EXPECT_EQ(CheckFile(entry.logFile), 0);
+    EXPECT_EQ(entry.logFile.handle, -1);
+    EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 0);
+    EXPECT_EQ(CheckFile(entry.measurementFile), 0);
+    EXPECT_EQ(WriteRf(entry.measurementFile, SampleResults()), 0);
+
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 9, 0));
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    WriteLogs(entry.logFile, {NumberedEntry(2)});
+    Close(entry);
+    EXPECT_EQ(FileNamesIn(folder),
+              std::vector<std::string>{"Log_Site_Ch 5[2024-03-05 10-09][000].csv"});
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(2));
+}
+
+// ---- Disk space ----
+
+namespace {
+
+bool MessageVisible() {
+    int visible = -1;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
+    return visible == 1;
+}
+
+std::string MessageText() {
+    std::string text;
+    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(OutputFilesTest, FiveHundredMillionBytesFreeIsEnough) {
+    struct Case {
+        std::optional<std::uint64_t> free;
+        int room;
+    };
+    const Case cases[] = {
+        {500000000, 1}, {499999999, 0},
+        {0, 0},         {std::nullopt, 1},  // cannot be told: the open decides
+        {524288000, 1}, {std::uint64_t{1} << 40, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free ? std::to_string(*c.free) : "unknown");
+        SetStandInFreeSpace(c.free);
+        EXPECT_EQ(CheckDiskSpace(), c.room);
+        EXPECT_EQ(MessageVisible(), c.room == 0);
+    }
+
+    // The message keeps the time it first appeared until there is room again.
+    SetStandInFreeSpace(1000);
+    EXPECT_EQ(CheckDiskSpace(), 0);
+    const std::string stamped =
+        "03-05-2024, 10:07:30:\nFile io stopped.\nDisk free space is below 500 MB.";
+    EXPECT_EQ(MessageText(), stamped);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 9, 15));
+    EXPECT_EQ(CheckDiskSpace(), 0);
+    EXPECT_EQ(MessageText(), stamped);
+    SetStandInFreeSpace(600000000);
+    EXPECT_EQ(CheckDiskSpace(), 1);
+    EXPECT_FALSE(MessageVisible());
+    SetStandInFreeSpace(1000);
+    EXPECT_EQ(CheckDiskSpace(), 0);
+    EXPECT_EQ(MessageText(),
+              "03-05-2024, 10:09:15:\nFile io stopped.\nDisk free space is below 500 MB.");
+}
+
+TEST_F(OutputFilesTest, ShortOfDiskSpaceAnEntryLogsOneStopAndOneResumeLine) {
+    // A disk just over the limit, filled and emptied by the test; where no
+    // file system can be mounted, the stand-in plays the disk.
+    constexpr std::uint64_t kDiskBytes = LOW_DISK_SPACE_LIMIT + 256 * 1024;
+    SmallDisk disk(kDiskBytes);
+    const std::string ballast = disk / "ballast";
+    std::function<void(bool)> makeRoom;
+    if (disk.Mounted()) {
+        SetFreeDiskSpaceQuery(nullptr);
+        Io.measurementFolder.Set(disk.path());
+        makeRoom = [&](bool room) {
+            if (room) {
+                ASSERT_TRUE(DeleteFile(ballast));
+            } else {
+                const int fd = open(ballast.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(posix_fallocate(fd, 0, 1000000), 0);
+                close(fd);
+            }
+            ASSERT_EQ(CheckDiskSpace(), room ? 1 : 0);
+        };
+    } else {
+        std::cerr << "No disk of its own (" << disk.Failure() << "): the stand-in plays it.\n";
+        RecordProperty("disk", "stand-in");
+        makeRoom = [](bool room) {
+            SetStandInFreeSpace(room ? LOW_DISK_SPACE_LIMIT : LOW_DISK_SPACE_LIMIT - 1);
+        };
+    }
+    ConfigurationEntry entry = Entry("Ch 5");
+
+    RfResults results = SampleResults();
+    WriteMeasurementToFiles(entry, results, {NumberedEntry(1)});
+    makeRoom(false);
+    results.dvbt2LdpcIterations = 2;
+    WriteMeasurementToFiles(entry, results, {NumberedEntry(2)});
+    EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 1);
+    EXPECT_TRUE(MessageVisible());
+    const std::uint32_t logBytes = entry.logFile.bytesWritten;
+    const std::uint32_t measureBytes = entry.measurementFile.bytesWritten;
+    results.dvbt2LdpcIterations = 3;
+    WriteMeasurementToFiles(entry, results, {NumberedEntry(3)});
+    EXPECT_EQ(entry.logFile.bytesWritten, logBytes) << "nothing more while short";
+    EXPECT_EQ(entry.measurementFile.bytesWritten, measureBytes);
+    makeRoom(true);
+    results.dvbt2LdpcIterations = 4;
+    WriteMeasurementToFiles(entry, results, {NumberedEntry(4)});
+    EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 0);
+    EXPECT_FALSE(MessageVisible());
+    Close(entry);
+
+    const std::string lowDisk =
+        ";10:07:30 2024-Mar-05;Alarm;Log overflow;Tarvik Orvane Suite stopped logging due to "
+        "insufficient free disk space (<500MB);-1;0\r\n";
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(1) + "1;New" + lowDisk +
+                  "1;Disappeared" + lowDisk + NumberedLine(4));
+    std::string line4 = kExpectedSampleLines[OUTPUT_FILE_DVBT2];
+    line4.replace(line4.find(";12;"), 4, ";4;");
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.measurementFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_DVBT2]) +
+                  kExpectedSampleLines[OUTPUT_FILE_DVBT2] + line4);
+}
+
+TEST_F(OutputFilesTest, TheLowDiskLineRoundsIntoTheNextMinute) {
+    // A second before the new year, once the clock is past its half second,
+    // and then nearly still, so the line is written before the second ends.
+    // A machine too busy to catch the half second tries again.
+    DateTime now;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SetClockScale(1.0);
+        ASSERT_TRUE(SetClockStartTime(2024, 12, 31, 23, 59, 59));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (GetCurrentDateTime().second == 59 && GetCurrentDateTime().millisecond < 500 &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        SetClockScale(1000.0);
+        now = GetCurrentDateTime();
+        if (now.second == 59 && now.millisecond >= 500) {
+            break;
+        }
+    }
+    ASSERT_EQ(now.second, 59);
+    ASSERT_GE(now.millisecond, 500);
+
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    ASSERT_EQ(WriteLowDiskSpaceStatusLog(entry.logFile, 1), 1);
+    EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 1);
+    Close(entry);
+    const std::string text = ReadWholeFile(OutputFileName(entry.logFile));
+    EXPECT_NE(text.find("1;New;00:00:00 2025-Jan-01;Alarm;"), std::string::npos) << text;
+}
+
+// ---- A writer killed mid-run ----
+
+TEST_F(OutputFilesTest, AWriterKilledMidRunLeavesEveryCompletedLineIntact) {
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string name = OutputFileName(entry.logFile);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < 200000; ++i) {
+            CheckFile(entry.logFile);
+            WriteLogs(entry.logFile, {NumberedEntry(i)});
+        }
+        _exit(0);
+    }
+    CloseOutputFile(entry.logFile);
+    // Killed once it has written a good many lines, in the middle of writing.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountLines(ReadWholeFile(name)) < 2000 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGKILL);
+    EXPECT_EQ(WaitForChild(child, 10000), 128 + SIGKILL) << "killed before it was done";
+
+    const std::string text = ReadWholeFile(name);
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    ASSERT_EQ(text.substr(0, header.size()), header);
+    std::size_t at = header.size();
+    int i = 0;
+    for (; at < text.size(); ++i) {
+        const std::string expected = NumberedLine(i);
+        if (text.size() - at < expected.size()) {
+            // Only the last line may be unfinished, and only cut off.
+            EXPECT_EQ(text.substr(at), expected.substr(0, text.size() - at));
+            break;
+        }
+        ASSERT_EQ(text.substr(at, expected.size()), expected) << "line " << i;
+        at += expected.size();
+    }
+    EXPECT_GE(i, 2000);
+}
