@@ -7,11 +7,13 @@
 #include "ApeEditor.h"
 #include "Clock.h"
 #include "Edition.h"
+#include "ErrorHandling.h"
 #include "Files.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
 #include "IpPresets.h"
 #include "MainRecord.h"
+#include "MeasureThreadContext.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
 #include "ProgressControl.h"
@@ -93,6 +95,7 @@ void SetEditionPanelAttributes() {
 // places here as they come.
 void InitialiseModules() {
     Init_ProgressControl();
+    ErrorHandlingHook = ErrorHandling;
     Init_ApeControl();
     InstallApeEditor();
     Init_QvxControl(&Qvx);
