@@ -110,7 +110,6 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         Progress.errorShown = 1;
         Gui.abortRequested = 0;
         SetCtrlAttribute(panel, slide, CtrlAttr::Width, kSlideWidthDuringWait);
-        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 1);
         GetCtrlVal(panel, status, kept.text);
         GetCtrlAttribute(panel, status, CtrlAttr::TextBgColor, kept.colour);
         if (row != 0) {
@@ -123,6 +122,8 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
             shown.resize(kStatusTextLength);
         }
         SetCtrlVal(panel, status, shown);
+        // The button comes last: once it shows, the whole error does.
+        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 1);
         ProcessDrawEvents();
     }
 
