@@ -8,12 +8,14 @@
 #include "Clock.h"
 #include "CsvViewerControl.h"
 #include "Edition.h"
+#include "ErrorHandling.h"
 #include "Files.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
 #include "IoControl.h"
 #include "IpPresets.h"
 #include "MainRecord.h"
+#include "MeasureThreadContext.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
 #include "ProgressControl.h"
@@ -95,6 +97,7 @@ void SetEditionPanelAttributes() {
 // places here as they come.
 void InitialiseModules() {
     Init_ProgressControl();
+    ErrorHandlingHook = ErrorHandling;
     Init_ApeControl();
     InstallApeEditor();
     Init_QvxControl(&Qvx);

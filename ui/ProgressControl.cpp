@@ -27,6 +27,9 @@ void ProgressIndicationThread() {
         if (Progress.stopRequest != 0) {
             break;
         }
+        if (Progress.errorShown != 0) {
+            continue;
+        }
         const int panel = Progress.panel;
         SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::TextBgColor, Progress.colour);
         SetCtrlVal(panel, Progress.textControl, Progress.text);

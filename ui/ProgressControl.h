@@ -29,6 +29,9 @@ struct ProgressRecord {
     std::atomic<int> textControl{0};
     std::string text;  // under lock
     int colour = 0;    // under lock
+    // 1 while ErrorHandling shows an error in the status line: every other
+    // writer of the status line and the slide leaves them alone meanwhile.
+    std::atomic<int> errorShown{0};
 };
 
 extern ProgressRecord Progress;

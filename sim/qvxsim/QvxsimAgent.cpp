@@ -1,5 +1,7 @@
 #include "QvxsimAgent.h"
 
+#include "QvxsimBehaviour.h"
+
 // The library's headers go in this order: configuration, library, agent.
 #include <net-snmp/net-snmp-config.h>
 
@@ -143,7 +145,11 @@ int ReceiveRequest(int operation, netsnmp_session* session, int requestId, netsn
                 record.values.push_back(FromVariable(*variable));
             }
         }
+        AdvanceBehaviours(served->mib);
+        const int handled = handle_snmp_packet(operation, session, requestId, pdu, magic);
+        AfterRequestBehaviours(served->mib, record);
         served->mib.Log(std::move(record));
+        return handled;
     }
     return handle_snmp_packet(operation, session, requestId, pdu, magic);
 }

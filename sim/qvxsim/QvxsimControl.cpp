@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 
+#include "QvxsimBehaviour.h"
+
 using nlohmann::json;
 
 namespace {
@@ -166,6 +168,18 @@ json RunControlCommand(SimScenario& scenario, const json& command) {
         }
         if (name == "clear-log") {
             mib.ClearLog();
+            return Ok();
+        }
+        if (name == "set-behaviour" || name == "append-log" || name == "clear-port-log") {
+            const int analyzer = command.value("analyzer", 0);
+            const int port = command.value("port", 0);
+            if (name == "set-behaviour") {
+                UpdatePortBehaviour(mib, analyzer, port, command.value("behaviour", json()));
+            } else if (name == "append-log") {
+                AppendPortLog(mib, analyzer, port, command);
+            } else {
+                ClearPortLog(mib, analyzer, port, command);
+            }
             return Ok();
         }
     } catch (const std::exception& e) {

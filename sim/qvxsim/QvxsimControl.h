@@ -13,6 +13,13 @@
 //   {"command": "clear-faults"}  or with "oid": only that OID's fault
 //   {"command": "log"}         -> "requests": [{"time", "pdu", "community", "oids", "values"}]
 //   {"command": "clear-log"}
+//   {"command": "set-behaviour", "analyzer": 1, "port": 2, "behaviour": {...}}
+//                        changes the keys given (QvxsimScenario.h)
+//   {"command": "append-log", "analyzer": 1, "port": 2, "count": 2500,
+//    "event": 604, "class": 1, "state": 1, "detail": "..."}  a burst of entries
+//   {"command": "clear-port-log", "analyzer": 1, "port": 2, "restart": 1}
+//                        the instrument clears the port's log by itself (a
+//                        reboot); with "restart" the numbering starts there
 //
 // Objects and faults take the scenario file's form (QvxsimScenario.h); an
 // object read back shows the value a GET answers now, and a writable one

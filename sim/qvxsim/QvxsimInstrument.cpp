@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "QvxsimBehaviour.h"
 #include "QvxsimCatalogue.h"
 #include "QvxsimScenario.h"
 
@@ -379,7 +380,7 @@ class Builder {
     void AddConfigurations(const json* configurations);
     void AddAnalyzer(const json& analyzer, int number);
     // Returns the port's capability bits.
-    std::uint16_t AddPort(const json& port, const SimOid& mac, int number,
+    std::uint16_t AddPort(const json& port, const SimOid& mac, int analyzer, int number,
                           const std::string& where);
     void AddPresets(const json* presets, const SimOid& mac, std::uint64_t limit,
                     const std::string& where);
@@ -636,13 +637,13 @@ void Builder::AddLog(const json& log, const SimOid& index, const std::string& wh
     }
 }
 
-std::uint16_t Builder::AddPort(const json& port, const SimOid& mac, int number,
+std::uint16_t Builder::AddPort(const json& port, const SimOid& mac, int analyzer, int number,
                                const std::string& where) {
     const SimTable& portTable = *FindSimTable("port");
     const SimTable& control = *FindSimTable("control");
     CheckKeys(port, where, {&portTable, &control},
-              {"w61", "log", "dvbt", "dvbs", "cable", "dvbt2", "dvbtMeasurement", "dvbsMeasurement",
-               "cableMeasurement", "dvbt2Measurement"});
+              {"w61", "log", "behaviour", "dvbt", "dvbs", "cable", "dvbt2", "dvbtMeasurement",
+               "dvbsMeasurement", "cableMeasurement", "dvbt2Measurement"});
     if (Find(port, "monitoringConfigIndex") != nullptr) {
         Refuse(where + ": \"monitoringConfigIndex\" follows \"monitoringConfigName\"");
     }
@@ -731,6 +732,7 @@ std::uint16_t Builder::AddPort(const json& port, const SimOid& mac, int number,
     const json empty = json::object();
     const json* log = Find(port, "log");
     AddLog(log != nullptr ? *log : empty, index, where + " log");
+    AttachPortBehaviour(mib_, base_, index, analyzer, number, Find(port, "behaviour"), where);
     return facts.capability;
 }
 
@@ -769,7 +771,7 @@ void Builder::AddAnalyzer(const json& analyzer, int number) {
     const json& portList = ports != nullptr ? *ports : defaultPorts;
     bool ipInput = false;
     for (std::size_t p = 0; p < portList.size(); ++p) {
-        const std::uint16_t capability = AddPort(portList[p], mac, static_cast<int>(p + 1),
+        const std::uint16_t capability = AddPort(portList[p], mac, number, static_cast<int>(p + 1),
                                                  where + " port " + std::to_string(p + 1));
         ipInput = ipInput || (capability & SIM_CAP_IP) != 0;
     }
@@ -916,6 +918,7 @@ void Builder::Build(const json& document) {
 }  // namespace
 
 void BuildInstrument(const json& document, SimMib& mib) {
+    ResetBehaviours();
     std::string family = "QVX";
     if (const json* given = Find(document, "family"); given != nullptr) {
         family = given->is_string() ? given->get<std::string>() : "";

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -99,6 +100,37 @@ int CheckRule(const SimMib& mib, const SimObject& object, const SimSetRule& rule
 }
 
 }  // namespace
+
+namespace {
+
+double ScaleFromEnvironment() {
+    const char* text = std::getenv("ORVANE_TIME_SCALE");
+    if (text == nullptr || *text == '\0') {
+        return 1.0;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value <= 0.0) {
+        return 1.0;
+    }
+    return value;
+}
+
+double timeScale = ScaleFromEnvironment();
+
+}  // namespace
+
+double SimTimeScale() {
+    return timeScale;
+}
+
+void SetSimTimeScale(double scale) {
+    timeScale = scale;
+}
+
+double SimProgramSeconds() {
+    return SimClockSeconds() / timeScale;
+}
 
 double SimClockSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
@@ -202,6 +234,9 @@ void SimMib::ApplySet(const SimOid& oid, const SimValue& value) {
 const SimFault* SimMib::FaultFor(const SimOid& oid, SimRequestType type) const {
     const auto found = faults_.find(oid);
     if (found == faults_.end() || !found->second.AppliesTo(type)) {
+        return nullptr;
+    }
+    if (found->second.until >= 0 && SimProgramSeconds() >= found->second.until) {
         return nullptr;
     }
     return &found->second;

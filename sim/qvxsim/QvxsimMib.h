@@ -119,6 +119,9 @@ struct SimFault {
     int errorStatus = SIM_GEN_ERR;
     SimValue replacement;
     std::size_t length = 0;
+    // Program seconds (SimProgramSeconds) at which the fault ends by itself;
+    // negative: it stays until cleared.
+    double until = -1;
     // The request types the fault applies to.
     bool onGet = true;
     bool onGetNext = true;
@@ -192,3 +195,11 @@ std::optional<double> ParseNumberText(const std::string& text);
 
 // Seconds since the simulator started, on a monotonic clock.
 double SimClockSeconds();
+
+// The program's time scale, which every delay of the instrument follows: a
+// delay of d seconds lasts d times the scale. Read once from
+// ORVANE_TIME_SCALE (a positive number, as the program reads it) unless set.
+double SimTimeScale();
+void SetSimTimeScale(double scale);
+// Seconds of program time since the simulator started.
+double SimProgramSeconds();

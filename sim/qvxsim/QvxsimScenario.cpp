@@ -354,7 +354,8 @@ SimOid ParseObject(const json& entry, SimObject& object) {
 
 SimOid ParseFault(const json& entry, SimFault& fault) {
     const std::string where = Where(entry, "fault");
-    CheckKeys(entry, {"oid", "fault", "status", "type", "value", "hex", "length", "requests"},
+    CheckKeys(entry,
+              {"oid", "fault", "status", "type", "value", "hex", "length", "requests", "for"},
               where);
     const SimOid oid = ParseOidField(entry);
     const std::string name = TextField(entry, "fault", where);
@@ -390,6 +391,12 @@ SimOid ParseFault(const json& entry, SimFault& fault) {
             break;
         default:
             break;
+    }
+    if (entry.contains("for")) {
+        if (!entry["for"].is_number() || entry["for"].get<double>() < 0) {
+            Refuse(where + ": \"for\" must be a number of seconds from 0");
+        }
+        fault.until = SimProgramSeconds() + entry["for"].get<double>();
     }
     if (entry.contains("requests")) {
         const json& requests = entry["requests"];

@@ -29,7 +29,8 @@
 //             "dvbt2Measurement": { "merValue": "NAN" },  has, by its key
 //             "log": { "first": 3999999998,
 //                      "entries": [ { "class": "Alarm", "state": "New",
-//                                     "event": 604, "detail": "Level" } ] } }
+//                                     "event": 604, "detail": "Level" } ] },
+//             "behaviour": { ... } }       what the port does by itself, below
 //         ],
 //         "ipPresets": [ { "name": "Feed", "destinationAddress": "239.1.1.1",
 //                          "row": 4,           default: the row after the one before
@@ -68,6 +69,32 @@
 // "YYYY-MM-DD HH:MM:SS" (7 octets), with ".D" (8), with " +HH:MM" (11); the state bits in hex; port
 // types, log classes and states by number or name. Writable columns take a SET of their type (and a
 // few of INTEGER as well) in their range; badValue for the rest.
+//
+// A port's "behaviour" (QvxsimBehaviour.h; also the control command
+// set-behaviour), every time in seconds of program time:
+//   "ledDelay": 0.8          the LED leaves "Grey" (0) that long after a monitoring
+//                            start and turns grey again at the stop; negative: never
+//                            lights. Without it the LED answers its stored value.
+//   "ledLit": 1              the LED state once lit (default 1 "Green")
+//   "tsSyncLoss": true       the LED answers 4 ("LOS") while monitoring (always,
+//                            without "ledDelay")
+//   "stopEventDelay": 0.3    a monitoring stop logs event 407 that much later
+//                            (default 0: at once; negative: never). A start logs
+//                            406 and a log clear 408 at once.
+//   "clearRestartsAt": 1     a log clear restarts the numbering there (default:
+//                            it goes on from the highest number)
+//   "logCapacity": 1000      the most entries the log holds; the oldest go first
+//   "vanishAfterInfoRead": 2 that many oldest entries vanish right after each read
+//                            of the log's info row
+//   "nanAfterRetune": { "after": 0.2, "for": 1.5 }   after a write of a tuning
+//                            parameter every measured-value text answers "NAN"
+//                            and the carrier reads unlocked (2) in that stretch
+//   "locked": false          the carrier lock columns answer 1 (true) or 2 (false)
+//   "refuseInputName": 2     the next that many SETs of the input name get badValue
+//   "acceptedTypes": [1, 2, 4, 15]   the port types a SET may write
+//   "appendEntries": 2500    that many entries are added to the log (a burst)
+// A fault takes "for": seconds, after which it ends by itself (a port operation
+// that fails for a while, then succeeds).
 //
 // Objects: types INTEGER (Integer32), OCTET STRING, OBJECT IDENTIFIER,
 // IpAddress, Counter32, Gauge32 (Unsigned32), TimeTicks, Opaque, Counter64,

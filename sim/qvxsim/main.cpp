@@ -1,11 +1,13 @@
 // qvxsim: the simulated QVX instrument, an SNMPv1 agent that serves the
 // instrument a scenario file describes (QvxsimScenario.h).
 //
-//   qvxsim --listen ADDRESS[:PORT] [--control PATH] SCENARIO_FILE
+//   qvxsim --listen ADDRESS[:PORT] [--control PATH] [--time-scale S] SCENARIO_FILE
 //
 // ADDRESS is an IPv4 address, PORT 161 unless given. With --control, tests
 // change values, inject faults and read the request log through a Unix
-// socket at PATH (QvxsimControl.h). Ends cleanly on SIGTERM and SIGINT.
+// socket at PATH (QvxsimControl.h). The instrument's delays follow the
+// program's time scale: S, or ORVANE_TIME_SCALE as the program reads it.
+// Ends cleanly on SIGTERM and SIGINT.
 // Exit status: 0 ended by a signal, 2 wrong command line, 3 bad scenario,
 // 4 the address is taken, 5 the agent cannot start otherwise (no right to
 // the port, not this machine's address).
@@ -14,10 +16,12 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "QvxsimAgent.h"
 #include "QvxsimControl.h"
+#include "QvxsimMib.h"
 
 namespace {
 
@@ -27,7 +31,9 @@ constexpr int EXIT_ADDRESS_TAKEN = 4;
 constexpr int EXIT_START = 5;
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvxsim --listen ADDRESS[:PORT] [--control PATH] SCENARIO_FILE\n");
+    std::fprintf(stderr,
+                 "usage: qvxsim --listen ADDRESS[:PORT] [--control PATH] [--time-scale S] "
+                 "SCENARIO_FILE\n");
     return EXIT_USAGE;
 }
 
@@ -71,6 +77,13 @@ int main(int argc, char** argv) {
             }
         } else if (word == "--control" && i + 1 < argc) {
             control = argv[++i];
+        } else if (word == "--time-scale" && i + 1 < argc) {
+            char* end = nullptr;
+            const double scale = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(scale > 0.0)) {
+                return Usage();
+            }
+            SetSimTimeScale(scale);
         } else if (!word.empty() && word[0] != '-' && scenarioPath.empty()) {
             scenarioPath = word;
         } else {

@@ -189,3 +189,28 @@ std::vector<QvxSimRequest> QvxSim::RequestLog() {
 void QvxSim::ClearLog() {
     Command({{"command", "clear-log"}});
 }
+
+void QvxSim::SetBehaviour(int analyzer, int port, const nlohmann::json& behaviour) {
+    Command({{"command", "set-behaviour"},
+             {"analyzer", analyzer},
+             {"port", port},
+             {"behaviour", behaviour}});
+}
+
+void QvxSim::AppendLog(int analyzer, int port, int count, const nlohmann::json& fields) {
+    nlohmann::json command = fields.is_object() ? fields : nlohmann::json::object();
+    command["command"] = "append-log";
+    command["analyzer"] = analyzer;
+    command["port"] = port;
+    command["count"] = count;
+    Command(command);
+}
+
+void QvxSim::ClearPortLog(int analyzer, int port, long long restart) {
+    nlohmann::json command = {
+        {"command", "clear-port-log"}, {"analyzer", analyzer}, {"port", port}};
+    if (restart >= 0) {
+        command["restart"] = restart;
+    }
+    Command(command);
+}

@@ -49,6 +49,14 @@ class QvxSim {
     std::vector<QvxSimRequest> RequestLog();
     void ClearLog();
 
+    // A port's own behaviour (analyzer and port 1-based; the keys in
+    // sim/qvxsim/QvxsimScenario.h), a burst of log entries (fields: "event",
+    // "class", "state", "detail"), and a clearing of the port's log by the
+    // instrument itself, restarting the numbering at restart when given.
+    void SetBehaviour(int analyzer, int port, const nlohmann::json& behaviour);
+    void AppendLog(int analyzer, int port, int count, const nlohmann::json& fields = {});
+    void ClearPortLog(int analyzer, int port, long long restart = -1);
+
     // Ends the simulator with SIGTERM and returns its exit status (128 plus
     // the signal when it had to be killed). Later calls return the same.
     int Stop();

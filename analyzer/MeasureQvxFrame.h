@@ -1,0 +1,53 @@
+#pragma once
+
+// What the port operations share: which port a call addresses, the OID
+// index text of that port, and the message-and-retry loop around one
+// attempt.
+
+#include <functional>
+#include <string>
+
+#include "ConfigurationEntry.h"
+#include "MeasureThreadContext.h"
+#include "QvxInstrument.h"
+#include "qvx.h"
+
+// The addressed port: the analyzer's MAC and the 1-based port number, or
+// none when the analyzer index or the port number is out of range.
+struct PortAddress {
+    bool valid = false;
+    MacAddress mac{};
+    int port = 0;
+};
+
+// The entry's own port.
+PortAddress EntryPort(const QvxInstrument& instrument, const ConfigurationEntry& entry);
+// The entry's port, or with an external TS router the port it feeds.
+PortAddress RouterFedPort(const QvxInstrument& instrument, const ConfigurationEntry& entry);
+// Analyzer index a (0-based) and port p (1-based) of the instrument.
+PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, int port);
+
+// The status of an attempt on a port that cannot be addressed: what an OID
+// that cannot be built gives, detail -1.
+FunctionStatus UnaddressableGet();
+FunctionStatus UnaddressableSet();
+
+// column.MAC.port ("%s.%d.%d.%d.%d.%d.%d.%d").
+std::string PortIndexOid(const std::string& column, const PortAddress& port);
+
+// Repeats attempt until it succeeds (1) or ErrorHandling gives up (0); each
+// failure is shown as message followed by the status text, with the frame's
+// colour and slice, the entry's row and the pictures given.
+int RetryPortOperation(const std::string& message, const std::function<FunctionStatus()>& attempt,
+                       int row, int restorePicture, int warningPicture, int statusColumn,
+                       MeasureThreadContext* context);
+
+// One attempt of a single SET of an INTEGER at column of the port.
+FunctionStatus SetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
+                              const char* column, int value);
+// One attempt of a single GET of an INTEGER at column of the port.
+FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
+                              const char* column, std::int32_t& value);
+
+// The text cut to at most length characters.
+std::string CutText(const std::string& text, std::size_t length);

@@ -1,0 +1,62 @@
+#include "MeasureThreadContext.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Clock.h"
+#include "MeasureRecord.h"
+
+ErrorHandlingFunction ErrorHandlingHook = nullptr;
+ButtonCheckFunction MeasureThreadCheckButtonsAndWaitAndGetLogsHook =
+    DefaultMeasureThreadButtonCheck;
+ProgressBarFunction MeasureThreadProgressBarControlHook = nullptr;
+void (*ShowInputsHook)() = nullptr;
+
+namespace {
+
+constexpr int kParkStepMs = 200;
+
+std::atomic<int> parkedThreads{0};
+
+bool Parks(int runControl) {
+    return runControl == RUN_PAUSE || runControl == RUN_STOP;
+}
+
+}  // namespace
+
+int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row, int restorePicture,
+                      int warningPicture, int statusColumn, MeasureThreadContext* context) {
+    const ErrorHandlingFunction handling = ErrorHandlingHook;
+    if (handling == nullptr) {
+        return 0;
+    }
+    return handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn,
+                    context);
+}
+
+int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const std::string&, int,
+                                    int) {
+    bool parked = false;
+    {
+        std::unique_lock<OwnedLock> guard(Measure.lock);
+        if (Parks(Measure.runControl)) {
+            parked = true;
+            ++parkedThreads;
+            while (Parks(Measure.runControl)) {
+                guard.unlock();
+                Sleep(kParkStepMs);
+                guard.lock();
+            }
+            --parkedThreads;
+        }
+        if (parked || Measure.runControl == RUN_TERMINATE) {
+            return 0;
+        }
+    }
+    Sleep(seconds * 1000);
+    return 1;
+}
+
+int DefaultButtonCheckParkedThreads() {
+    return parkedThreads;
+}

@@ -1,0 +1,207 @@
+// Monitoring on one port against the simulated instrument: the start with
+// its LED wait, the stop with the log confirmation, the configuration name,
+// the log clearing, the sync-loss check, the router-fed port, and failures
+// retried through ErrorHandling or given up by Abort.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AnalyzerFixture.h"
+#include "Edition.h"
+#include "GuiRecord.h"
+#include "MeasureQvxControl.h"
+#include "RouterControl.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+const std::string kControl = ".3.1.3.9.1.1";
+const std::string kLed = ".3.1.2.5.1.20";
+
+json OnePort(const json& behaviour) {
+    return {{"analyzers", {{{"ports", {{{"behaviour", behaviour}}, json::object()}}}}}};
+}
+
+int Count(const std::vector<QvxSimRequest>& requests, const std::string& pdu,
+          const std::string& oid) {
+    int count = 0;
+    for (const QvxSimRequest& request : requests) {
+        count += request.pdu == pdu && request.oids.size() == 1 && request.oids[0] == oid;
+    }
+    return count;
+}
+
+class Monitoring : public AnalyzerTest {
+  protected:
+    int Start() { return QVX_MonitorStart(instrument_, Entry(0, 1), Gui.pictures, 1, nullptr); }
+    int StopLog() {
+        return QVX_CheckForMonitoringStopLog(instrument_, Entry(0, 1), Gui.pictures, 1, nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(Monitoring, StartWaitsForTheLedToLeaveGrey) {
+    struct Case {
+        const char* name;
+        json behaviour;
+        int fewestReads;
+        int mostReads;
+    };
+    const Case cases[] = {
+        {"green at once", {{"ledDelay", 0}}, 1, 1},
+        {"LOS at once", {{"ledDelay", 0}, {"ledLit", 4}}, 1, 1},
+        // The requests take program time of their own at this scale.
+        {"lit after 4 s", {{"ledDelay", 4}}, 2, 8},
+        {"never lit: started anyway", {{"ledDelay", -1}}, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(OnePort(c.behaviour));
+        EXPECT_EQ(Start(), 1);
+        const auto requests = Requests();
+        const std::string led = PortOid(kLed, 0, 1);
+        EXPECT_EQ(Count(requests, "set", PortOid(kControl, 0, 1)), 1);
+        const int reads = Count(requests, "get", led);
+        EXPECT_GE(reads, c.fewestReads);
+        EXPECT_LE(reads, c.mostReads);
+        ASSERT_EQ(requests.size(), static_cast<std::size_t>(reads + 1));
+        for (std::size_t i = 1; i < requests.size(); ++i) {
+            EXPECT_GE((requests[i].time - requests[i - 1].time) / kScale, 0.45) << "poll " << i;
+        }
+        EXPECT_EQ(requests[0].values[0]["value"], 1);
+        sim_.reset();
+        QVX_CloseSession(instrument_.session);
+        instrument_.session = 0;
+    }
+}
+
+TEST_F(Monitoring, FailuresAreRetriedUntilTheySucceedOrAreAborted) {
+    StartInstrument(OnePort({{"ledDelay", 0}}));
+    // The start request fails for 5 s of program time: two retry waits.
+    sim_->SetFault({{"oid", PortOid(kControl, 0, 1)},
+                    {"fault", "error-status"},
+                    {"status", "genErr"},
+                    {"for", 5}});
+    EXPECT_EQ(Start(), 1);
+    EXPECT_GE(Count(Requests(), "set", PortOid(kControl, 0, 1)), 2);
+
+    // A failing LED read: the message, then the read again at once.
+    sim_->SetFault({{"oid", PortOid(kLed, 0, 1)}, {"fault", "error-status"}, {"status", "genErr"}});
+    const int aborted = WithAbort([this] { return Start(); });
+    EXPECT_EQ(aborted, 0);
+    // Aborting the start request itself: no LED read at all.
+    sim_->ClearFaults();
+    sim_->SetFault(
+        {{"oid", PortOid(kControl, 0, 1)}, {"fault", "error-status"}, {"status", "genErr"}});
+    Requests();
+    EXPECT_EQ(WithAbort([this] { return Start(); }), 0);
+    EXPECT_EQ(Count(Requests(), "get", PortOid(kLed, 0, 1)), 0);
+}
+
+TEST_F(Monitoring, StopWatchesTheLogForTheStopEvent) {
+    struct Case {
+        const char* name;
+        json behaviour;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"407 after 3 s", {{"stopEventDelay", 3}}, true},
+        {"never logged: 100 passes", {{"stopEventDelay", -1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(OnePort(c.behaviour));
+        sim_->AppendLog(1, 1, 5, {{"event", 604}});
+        Requests();
+        EXPECT_EQ(StopLog(), 1);
+        const auto requests = Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].pdu, "set");
+        EXPECT_EQ(requests[0].values[0]["value"], 2);
+        const int infoReads = Count(requests, "get", PortOid(".3.13.2.1.2", 0, 1));
+        if (c.seen) {
+            EXPECT_GE(infoReads, 2);
+            EXPECT_LT(infoReads, 100);
+            EXPECT_EQ(requests.back().oids[0].rfind(kQvxBase + ".3.13.3.1.5.", 0), 0u)
+                << "the watch ends on an event read";
+        } else {
+            EXPECT_EQ(infoReads, 100);
+            // With no new entry the cursor walks back, one entry per pass.
+            EXPECT_EQ(requests[2].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.5");
+            EXPECT_EQ(requests[4].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.4");
+        }
+        sim_.reset();
+        QVX_CloseSession(instrument_.session);
+        instrument_.session = 0;
+    }
+}
+
+TEST_F(Monitoring, ConfigurationNameClearAndSyncLoss) {
+    StartInstrument(OnePort({{"ledDelay", 0}}));
+    ConfigurationEntry entry = Entry(0, 2);
+    entry.monitorConfiguration = std::string(40, 'c');
+    // The simulator knows only "Default": the write is refused, and the
+    // request still shows what went out.
+    EXPECT_EQ(WithAbort([&] {
+                  return QVX_SetMonitorConfiguration(instrument_, entry, Gui.pictures, 1, nullptr);
+              }),
+              0);
+    auto requests = Requests();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_EQ(requests[0].oids[0], PortOid(".3.1.2.5.1.25", 0, 2));
+    EXPECT_EQ(requests[0].values[0]["value"], std::string(40, 'c'));
+    entry.monitorConfiguration = "Default";
+    EXPECT_EQ(QVX_SetMonitorConfiguration(instrument_, entry, Gui.pictures, 1, nullptr), 1);
+    EXPECT_EQ(QVX_ClearLog(instrument_, entry, Gui.pictures, 1, nullptr), 1);
+    requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].oids[0], PortOid(".3.1.3.9.1.2", 0, 2));
+
+    const ConfigurationEntry first = Entry(0, 2);
+    sim_->SetBehaviour(1, 2, {{"tsSyncLoss", true}});
+    EXPECT_EQ(QVX_CheckForTsSyncLoss(instrument_, first, Gui.pictures, 1, nullptr), 1);
+    sim_->SetBehaviour(1, 2, {{"tsSyncLoss", false}});
+    EXPECT_EQ(QVX_CheckForTsSyncLoss(instrument_, first, Gui.pictures, 1, nullptr), 0);
+    sim_->SetFault({{"oid", PortOid(kLed, 0, 2)}, {"fault", "error-status"}, {"status", "genErr"}});
+    EXPECT_EQ(WithAbort([&] {
+                  return QVX_CheckForTsSyncLoss(instrument_, first, Gui.pictures, 1, nullptr);
+              }),
+              -1);
+
+    // An index outside the list of monitoring configurations is refused.
+    instrument_.monitorConfigurations = {{"Default", {}}};
+    RfLimits limits;
+    EXPECT_EQ(QVX_GetMonitorConfigurationLimits(instrument_, 0, limits), 1);
+    EXPECT_EQ(QVX_GetMonitorConfigurationLimits(instrument_, 1, limits), 0);
+    EXPECT_EQ(QVX_GetMonitorConfigurationLimits(instrument_, -1, limits), 0);
+}
+
+// With an external TS router the port is the one the router feeds; while
+// the router record names none (-1) the operation fails, is shown, and
+// sends nothing.
+TEST_F(Monitoring, RouterFedPortInTheTsRouterEdition) {
+    StartInstrument(OnePort({{"ledDelay", 0}}));
+    Router.type = "Vikinx sublime";
+    Router.analyzerIndex = 0;
+    Router.portNumber = 2;
+    const ConfigurationEntry entry = Entry(0, 1);
+    EXPECT_EQ(QVX_ClearLog(instrument_, entry, Gui.pictures, 1, nullptr), 1);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const int port = EDITION == EDITION_TS_ROUTER ? 2 : 1;
+    EXPECT_EQ(requests[0].oids[0], PortOid(".3.1.3.9.1.2", 0, port));
+
+    Router.portNumber = -1;
+    const int result =
+        WithAbort([&] { return QVX_ClearLog(instrument_, entry, Gui.pictures, 1, nullptr); });
+    if (EDITION == EDITION_TS_ROUTER) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(Requests().empty());
+    } else {
+        EXPECT_EQ(result, 1);
+    }
+}
