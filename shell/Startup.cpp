@@ -104,6 +104,8 @@ void InitialiseModules() {
     Init_RouterControl();
     Init_IoControl();
     Init_GuiControl();
+    SetGuiAsMainStateHook = PresentMainState;
+    ShowInputsHook = ShowInputs;
     // Init_MeasureControl();
     Init_CsvViewerControl();
     Init_TableControl();
