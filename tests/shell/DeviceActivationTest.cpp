@@ -98,6 +98,7 @@ TEST_F(ActivationTest, ConnectsToTheDemoInstrumentWithAFreshTable) {
         std::string device;
         GetCtrlVal(Gui.mainPanel, TEXT_DEVICE, device);
         EXPECT_EQ(device, "Demo site");
+        EXPECT_EQ(Attribute(TEXT_NO_DEVICE, CtrlAttr::Visible), 0) << "\"Not connected\"";
 
         for (const int field :
              {TEXT_QVX_IP, TEXT_COMMUNITY, TEXT_ROUTER_IP, TEXT_ROUTER_COMMUNITY}) {
