@@ -104,6 +104,8 @@ void InitialiseModules() {
     Init_RouterControl();
     Init_IoControl();
     Init_GuiControl();
+    SetGuiAsMainStateHook = PresentMainState;
+    ShowInputsHook = ShowInputs;
     // Init_MeasureControl();
     Init_CsvViewerControl();
     Init_TableControl();
@@ -122,6 +124,7 @@ int StartUpProgram(int argc, char** argv) {
     (void)argc;
     (void)argv;
     RegisterOrvanePanelResources();
+    RegisterPanelCallbacks();
     // The callbacks of the panels are bound by name as they load: the
     // modules that own them register them before this point (or in their
     // initialisers, which binds them at their first event).

@@ -628,13 +628,27 @@ class PictureButtonView : public ControlView {
     QToolButton* button_;
 };
 
-// A picture commits when the operator clicks it.
+// A picture commits when the operator clicks it, and draws its own frame in
+// the frame colour (the input overview marks usable ports by it).
 class PictureLabel : public QLabel {
   public:
     PictureLabel(QWidget* parent, ControlView* owner) : QLabel(parent), owner_(owner) {}
     bool hot = true;
+    void SetFrame(bool visible, const QColor& color) {
+        frameVisible_ = visible;
+        frameColor_ = color;
+        update();
+    }
 
   protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (frameVisible_ && frameColor_.alpha() != 0) {
+            QPainter painter(this);
+            painter.setPen(QPen(frameColor_, 2));
+            painter.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         QLabel::mouseReleaseEvent(event);
         if (hot && event->button() == Qt::LeftButton &&
@@ -645,6 +659,8 @@ class PictureLabel : public QLabel {
 
   private:
     ControlView* owner_;
+    bool frameVisible_ = false;
+    QColor frameColor_;
 };
 
 class PictureView : public ControlView {
@@ -665,6 +681,9 @@ class PictureView : public ControlView {
                                   ? pixmap
                                   : pixmap.scaled(room.boundedTo(pixmap.size()),
                                                   Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        if (changed(&ControlSnapshot::frameVisible) || changed(&ControlSnapshot::frameColor)) {
+            label_->SetFrame(now.frameVisible, ToQColor(now.frameColor));
         }
         label_->hot = now.mode == MODE_HOT;
     }
