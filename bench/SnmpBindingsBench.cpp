@@ -1,24 +1,50 @@
 // Reads the same values from the simulated instrument on loopback (a)
 // through the binding layer and (b) with plain Net-SNMP synchronous GETs of
-// the same batches, and prints both rates and their ratio, and the CPU time
-// per read of each. Two workloads: 40 measured values, and the reads the
-// port operations send most: one measurement row of each standard (DVB-T
-// with the W61 option, DVB-S/S2, cable, IP, DVB-T2) and a log download of
-// 50 entries, one GET of eight columns each. The binding layer should keep
-// at least 95% of the plain rate and stay within 10% of its CPU time.
+// the same batches, and compares the two: the rate of reads, and the CPU
+// time per read. Two workloads: 40 measured values, and the reads the port
+// operations send most: one measurement row of each standard (DVB-T with
+// the W61 option, DVB-S/S2, cable, IP, DVB-T2) and a log download of 50
+// entries, one GET of eight columns each, attached through the catalogue's
+// accessors as the readers attach them.
+//
+// Targets: the binding layer keeps at least 95% of the plain rate, and its
+// CPU time per read stays within 110% of the plain one. The program exits
+// with 1 when a target is missed (2 when a read failed), so a figure it
+// prints has passed or is marked as missed.
+//
+// How it measures, so that a loaded, shared machine gives repeatable figures:
+// the two sides take turns in rounds (ABBA order), each round a fixed number
+// of reads per side lasting about a quarter of a second, and each round
+// gives its own two ratios; the figures are the medians over the rounds.
+// Load that comes and goes then weighs on both sides of a round alike, and a
+// round disturbed by a burst of other work moves the median little. CPU time
+// is this thread's own (CLOCK_THREAD_CPUTIME_ID), user and system: the
+// simulator, a separate process, is not in it, and the library's system
+// calls, which both sides make alike, are.
+//
+//   snmp_bindings_bench [--rounds N] [--reads N] [--workload values|ports]
+//
+// --reads fixes the reads per side and round instead of calibrating them,
+// and --workload runs one of the two, e.g. for a profile of each side under
+// valgrind --tool=callgrind --toggle-collect='*BindingSide::ReadAll*'.
 
-#include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "QvxSim.h"
 #include "qvx.h"
+#include "qvxMib.h"
 
 // clang-format off
 #include <net-snmp/net-snmp-config.h>
@@ -27,8 +53,27 @@
 
 namespace {
 
-const std::string BASE = ".1.3.6.1.4.1.4917.127.1.1.157";
+const std::string BASE = QVX_BASE_OID;
 constexpr int VALUES = 40;
+constexpr int LOG_ENTRIES = 50;
+constexpr double RATE_TARGET = 0.95;
+constexpr double CPU_TARGET = 1.10;
+
+// ---- Workloads ----
+
+// One binding of a read: its OID below the base, its kind, and how the
+// binding layer attaches it (the catalogue object and index, or the suffix
+// directly).
+struct Binding {
+    std::string suffix;
+    ValueKind kind = KIND_INT32;
+    const MibObject* object = nullptr;
+    MibIndex index;
+};
+
+// One read: the bindings that the caller puts into one list.
+using Read = std::vector<Binding>;
+using Workload = std::vector<Read>;
 
 // Measurement columns of four ports of one analyzer: 24 sub-identifiers each.
 std::string ValueSuffix(int n) {
@@ -36,79 +81,69 @@ std::string ValueSuffix(int n) {
            std::to_string(n / 10 + 1);
 }
 
-// One read: the suffixes below the base and the kind each value decodes as.
-struct Read {
-    std::vector<std::pair<std::string, ValueKind>> values;
-};
-using Workload = std::vector<Read>;
-
 Workload MeasuredValues() {
     Read read;
     for (int n = 0; n < VALUES; ++n) {
-        read.values.emplace_back(ValueSuffix(n), KIND_MF);
+        read.push_back(Binding{ValueSuffix(n), KIND_MF, nullptr, {}});
     }
     return {read};
 }
 
-// Analyzer 1 of the scenario below: MAC 02:00:00:00:00:01, port p, IP row 1.
-std::string Index(int port) {
-    return ".2.0.0.0.0.1." + std::to_string(port);
+const MibObject* CatalogueObject(const std::string& suffix) {
+    for (const MibObject& object : qvx_MibCatalogue()) {
+        if (object.suffix == suffix && object.read == MIB_READ_GET && object.attach != nullptr) {
+            return &object;
+        }
+    }
+    std::fprintf(stderr, "no GET object %s in the catalogue\n", suffix.c_str());
+    std::exit(2);
 }
 
-constexpr int LOG_ENTRIES = 50;
+// Analyzer 1 of the port scenario: MAC 02:00:00:00:00:01.
+constexpr MacAddress MAC = {2, 0, 0, 0, 0, 1};
+
+Read Row(const char* table, std::initializer_list<int> columns, int port, int row = 1,
+         std::uint32_t sequence = 0) {
+    Read read;
+    for (const int column : columns) {
+        Binding binding;
+        binding.object = CatalogueObject(std::string(table) + "." + std::to_string(column));
+        binding.index.mac = MAC;
+        binding.index.port = port;
+        binding.index.row = row;
+        binding.index.sequenceNumber = sequence;
+        binding.kind = *binding.object->kind;
+        binding.suffix = qvx_MibObjectSuffix(*binding.object, binding.index);
+        read.push_back(binding);
+    }
+    return read;
+}
 
 Workload PortReads() {
-    const auto row = [](const char* table, std::initializer_list<std::pair<int, ValueKind>> cols,
-                        int port) {
-        Read read;
-        for (const auto& [column, kind] : cols) {
-            read.values.emplace_back(
-                std::string(table) + "." + std::to_string(column) + Index(port), kind);
-        }
-        return read;
-    };
-    constexpr ValueKind MF = KIND_MF;
-    constexpr ValueKind I = KIND_INT32;
-    constexpr ValueKind U = KIND_UINT32;
     Workload reads;
-    reads.push_back(row(".3.2.1.1.1",
-                        {{7, MF}, {10, MF}, {14, MF}, {12, MF}, {15, I}, {17, I}, {18, I},
-                         {19, I}, {20, I},  {21, I},  {22, I},  {23, U}, {34, I}, {33, I},
-                         {35, I}, {36, I},  {37, I},  {28, I},  {31, I}, {25, MF}},
-                        1));
-    reads.push_back(row(".3.2.1.2.1",
-                        {{7, MF},
-                         {11, MF},
-                         {14, MF},
-                         {17, MF},
-                         {33, MF},
-                         {31, MF},
-                         {23, MF},
-                         {25, I},
-                         {26, I},
-                         {27, I},
-                         {29, I}},
-                        2));
     reads.push_back(
-        row(".3.2.1.3.1", {{7, MF}, {12, MF}, {16, MF}, {14, MF}, {18, I}, {8, MF}, {9, MF}}, 3));
+        Row(".3.2.1.1.1",
+            {7, 10, 14, 12, 15, 17, 18, 19, 20, 21, 22, 23, 34, 33, 35, 36, 37, 28, 31, 25}, 1));
+    reads.push_back(Row(".3.2.1.2.1", {7, 11, 14, 17, 33, 31, 23, 25, 26, 27, 29}, 2));
+    reads.push_back(Row(".3.2.1.3.1", {7, 12, 16, 14, 18, 8, 9}, 3));
+    reads.push_back(Row(".3.2.1.5.1", {2, 3, 4, 5, 6, 7, 8, 10}, 1, 1));
     reads.push_back(
-        row(".3.2.1.5.1", {{2, U}, {3, U}, {4, U}, {5, U}, {6, U}, {7, U}, {8, U}, {10, U}}, 1));
-    reads.push_back(row(".3.2.1.6.1",
-                        {{7, MF},  {10, MF}, {15, I},  {17, I}, {57, U}, {56, U}, {45, I},
-                         {47, I},  {70, U},  {76, U},  {78, I}, {79, I}, {80, I}, {77, I},
-                         {12, MF}, {29, I},  {19, MF}, {14, I}, {22, I}, {25, I}},
-                        4));
-    for (int sequence = 1; sequence <= LOG_ENTRIES; ++sequence) {
-        Read read;
-        const ValueKind kinds[] = {KIND_DAT, I, I, I, KIND_TEXT, I, U, U};
-        for (int column = 2; column <= 9; ++column) {
-            read.values.emplace_back(
-                ".3.13.3.1." + std::to_string(column) + Index(1) + "." + std::to_string(sequence),
-                kinds[column - 2]);
-        }
-        reads.push_back(read);
+        Row(".3.2.1.6.1",
+            {7, 10, 15, 17, 57, 56, 45, 47, 70, 76, 78, 79, 80, 77, 12, 29, 19, 14, 22, 25}, 4));
+    for (std::uint32_t sequence = 1; sequence <= LOG_ENTRIES; ++sequence) {
+        reads.push_back(Row(".3.13.3.1", {2, 3, 4, 5, 6, 7, 8, 9}, 1, 1, sequence));
     }
     return reads;
+}
+
+std::string Scenario() {
+    nlohmann::json objects = nlohmann::json::array();
+    for (int n = 0; n < VALUES; ++n) {
+        objects.push_back({{"oid", BASE + ValueSuffix(n)},
+                           {"type", "OCTET STRING"},
+                           {"value", "-45." + std::to_string(n) + " dBm"}});
+    }
+    return nlohmann::json{{"objects", objects}}.dump();
 }
 
 std::string PortScenario() {
@@ -127,7 +162,10 @@ std::string PortScenario() {
         .dump();
 }
 
-// One destination of each kind per value, as the readers have them.
+// ---- The two sides ----
+
+// Where the binding layer puts the values: one destination of its kind's
+// type per binding of a read, as the readers' result records have them.
 struct Destinations {
     std::vector<MeasureFloat> floats;
     std::vector<std::int32_t> ints;
@@ -136,224 +174,406 @@ struct Destinations {
     std::vector<DateAndTime> times;
 };
 
-std::string Scenario() {
-    nlohmann::json objects = nlohmann::json::array();
-    for (int n = 0; n < VALUES; ++n) {
-        objects.push_back({{"oid", BASE + ValueSuffix(n)},
-                           {"type", "OCTET STRING"},
-                           {"value", "-45." + std::to_string(n) + " dBm"}});
-    }
-    return nlohmann::json{{"objects", objects}}.dump();
-}
-
-void ThroughBindings(benchmark::State& state, const std::string& address,
-                     const Workload& workload) {
-    SnmpSession session = 0;
-    if (QVX_NewSession(address, "public", 5000, 0, session).code != STATUS_SUCCESS) {
-        state.SkipWithError("no session");
-        return;
-    }
-    std::size_t most = 0;
-    for (const Read& read : workload) {
-        most = std::max(most, read.values.size());
-    }
-    Destinations d;
-    d.floats.resize(most);
-    d.ints.resize(most);
-    d.unsigneds.resize(most);
-    d.texts.resize(most);
-    d.times.resize(most);
-    for (auto _ : state) {
+class BindingSide {
+  public:
+    BindingSide(const std::string& address, const Workload& workload) : workload_(workload) {
+        QVX_NewSession(address, "public", 5000, 0, session_);
+        std::size_t most = 0;
         for (const Read& read : workload) {
-            BindingList list;
-            for (std::size_t n = 0; n < read.values.size(); ++n) {
-                const auto& [suffix, kind] = read.values[n];
-                BindingDestination destination;
-                switch (kind) {
-                    case KIND_MF:
-                        destination = &d.floats[n];
-                        break;
-                    case KIND_INT32:
-                        destination = &d.ints[n];
-                        break;
-                    case KIND_UINT32:
-                        destination = &d.unsigneds[n];
-                        break;
-                    case KIND_TEXT:
-                        destination = &d.texts[n];
-                        break;
-                    default:
-                        destination = &d.times[n];
-                        break;
-                }
-                qvx_AttachGetBinding(list, BASE, suffix, kind, destination);
-            }
-            if (qvx_GetAllBindings(session, std::move(list)).code != STATUS_SUCCESS) {
-                state.SkipWithError("read failed");
-                break;
+            most = std::max(most, read.size());
+        }
+        d_.floats.resize(most);
+        d_.ints.resize(most);
+        d_.unsigneds.resize(most);
+        d_.texts.resize(most);
+        d_.times.resize(most);
+        for (const Read& read : workload) {
+            std::vector<BindingDestination>& slots = destinations_.emplace_back();
+            for (std::size_t n = 0; n < read.size(); ++n) {
+                slots.push_back(DestinationFor(read[n].kind, n));
             }
         }
-        benchmark::DoNotOptimize(d.floats.data());
     }
-    state.SetItemsProcessed(state.iterations());
-    QVX_CloseSession(session);
-}
+    ~BindingSide() {
+        if (session_ != 0) {
+            QVX_CloseSession(session_);
+        }
+    }
+    BindingSide(const BindingSide&) = delete;
+    BindingSide& operator=(const BindingSide&) = delete;
 
-// The batches the binding layer makes of the 40 values, sent as they are.
-void PlainNetSnmp(benchmark::State& state, const std::string& address, const Workload& workload) {
-    std::vector<std::vector<std::vector<oid>>> batches;
-    for (const Read& read : workload) {
-        std::int32_t sum = BATCH_SIZE_LIMIT;
-        for (const auto& [suffix, kind] : read.values) {
-            AsnObjectIdentifier name;
-            SnmpMgrStrToOid(BASE + suffix, name);
-            const auto size = static_cast<std::int32_t>(name.size()) + (kind == KIND_MF ? 64 : 4);
-            if (sum + size >= BATCH_SIZE_LIMIT) {
-                batches.emplace_back();
-                sum = 0;
+    bool Open() const { return session_ != 0; }
+
+    // The whole workload once, the way the readers send it. Not inlined, so
+    // that a profiler can single out each side.
+    [[gnu::noinline]] bool ReadAll() {
+        for (std::size_t r = 0; r < workload_.size(); ++r) {
+            const Read& read = workload_[r];
+            BindingList list;
+            for (std::size_t n = 0; n < read.size(); ++n) {
+                const Binding& binding = read[n];
+                const FunctionStatus attached =
+                    binding.object != nullptr
+                        ? binding.object->attach(list, BASE, binding.index, destinations_[r][n])
+                        : qvx_AttachGetBinding(list, BASE, binding.suffix, binding.kind,
+                                               destinations_[r][n]);
+                if (attached.code < 0) {
+                    return false;
+                }
             }
-            sum += size;
-            batches.back().emplace_back(name.begin(), name.end());
+            if (qvx_GetAllBindings(session_, std::move(list)).code != STATUS_SUCCESS) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const Destinations& Values() const { return d_; }
+
+  private:
+    BindingDestination DestinationFor(ValueKind kind, std::size_t n) {
+        switch (kind) {
+            case KIND_MF:
+                return &d_.floats[n];
+            case KIND_INT32:
+                return &d_.ints[n];
+            case KIND_UINT32:
+                return &d_.unsigneds[n];
+            case KIND_TEXT:
+                return &d_.texts[n];
+            case KIND_DAT:
+                return &d_.times[n];
+            default:
+                std::fprintf(stderr, "no destination for kind %d\n", kind);
+                std::exit(2);
         }
     }
-    std::string peer = "udp:" + address + ":161";
-    std::string community = "public";
-    netsnmp_session settings;
-    snmp_sess_init(&settings);
-    settings.version = SNMP_VERSION_1;
-    settings.peername = peer.data();
-    settings.community = reinterpret_cast<u_char*>(community.data());
-    settings.community_len = community.size();
-    settings.timeout = 5000L * 1000L;
-    settings.retries = 0;
-    void* session = snmp_sess_open(&settings);
-    if (session == nullptr) {
-        state.SkipWithError("no session");
-        return;
+
+    const Workload& workload_;
+    SnmpSession session_ = 0;
+    Destinations d_;
+    std::vector<std::vector<BindingDestination>> destinations_;
+};
+
+// The batches the binding layer makes of each read, parsed once and sent as
+// they are.
+class PlainSide {
+  public:
+    PlainSide(const std::string& address, const Workload& workload) {
+        for (const Read& read : workload) {
+            std::int32_t sum = BATCH_SIZE_LIMIT;
+            for (const Binding& binding : read) {
+                AsnObjectIdentifier name;
+                SnmpMgrStrToOid(BASE + binding.suffix, name);
+                const auto size = static_cast<std::int32_t>(name.size()) + KindSize(binding.kind);
+                if (sum + size >= BATCH_SIZE_LIMIT) {
+                    batches_.emplace_back();
+                    sum = 0;
+                }
+                sum += size;
+                batches_.back().emplace_back(name.begin(), name.end());
+            }
+        }
+        peer_ = "udp:" + address + ":161";
+        netsnmp_session settings;
+        snmp_sess_init(&settings);
+        settings.version = SNMP_VERSION_1;
+        settings.peername = peer_.data();
+        settings.community = reinterpret_cast<u_char*>(community_.data());
+        settings.community_len = community_.size();
+        settings.timeout = 5000L * 1000L;
+        settings.retries = 0;
+        session_ = snmp_sess_open(&settings);
     }
-    for (auto _ : state) {
-        for (const auto& batch : batches) {
+    ~PlainSide() {
+        if (session_ != nullptr) {
+            snmp_sess_close(session_);
+        }
+    }
+    PlainSide(const PlainSide&) = delete;
+    PlainSide& operator=(const PlainSide&) = delete;
+
+    bool Open() const { return session_ != nullptr; }
+    std::size_t Requests() const { return batches_.size(); }
+
+    [[gnu::noinline]] bool ReadAll() {
+        for (const auto& batch : batches_) {
             netsnmp_pdu* request = snmp_pdu_create(SNMP_MSG_GET);
             for (const std::vector<oid>& name : batch) {
                 snmp_add_null_var(request, name.data(), name.size());
             }
             netsnmp_pdu* reply = nullptr;
-            const int status = snmp_sess_synch_response(session, request, &reply);
+            const int status = snmp_sess_synch_response(session_, request, &reply);
             const bool good = status == STAT_SUCCESS && reply != nullptr && reply->errstat == 0;
             if (reply != nullptr) {
                 snmp_free_pdu(reply);
             }
             if (!good) {
-                state.SkipWithError("read failed");
-                break;
+                return false;
             }
         }
-    }
-    state.SetItemsProcessed(state.iterations());
-    snmp_sess_close(session);
-}
-
-// Keeps each benchmark's rate, the mean over its repetitions, for the ratio
-// at the end.
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && found != run.counters.end() &&
-                run.iterations > 0) {
-                Mean& mean = rates_[run.run_name.function_name];
-                mean.sum += found->second.value;
-                mean.cpu += run.cpu_accumulated_time / static_cast<double>(run.iterations);
-                ++mean.count;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Rate(const std::string& name) {
-        const Mean& mean = rates_[name];
-        return mean.count == 0 ? 0 : mean.sum / mean.count;
-    }
-    // Seconds of this process's CPU time per read.
-    double CpuPerRead(const std::string& name) {
-        const Mean& mean = rates_[name];
-        return mean.count == 0 ? 0 : mean.cpu / mean.count;
+        return true;
     }
 
   private:
-    struct Mean {
-        double sum = 0;
-        double cpu = 0;
-        int count = 0;
-    };
-    std::map<std::string, Mean> rates_;
+    // The sizes the batching counts for each kind.
+    static std::int32_t KindSize(ValueKind kind) {
+        switch (kind) {
+            case KIND_TEXT:
+                return 256;
+            case KIND_DAT:
+                return 11;
+            case KIND_MF:
+            case KIND_FP:
+                return 64;
+            default:
+                return 4;
+        }
+    }
+
+    std::vector<std::vector<std::vector<oid>>> batches_;
+    std::string peer_;
+    std::string community_ = "public";
+    void* session_ = nullptr;
 };
+
+// ---- Measuring ----
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Cost {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds of this thread
+};
+
+// One read of the side, its cost added to cost.
+template <typename Side>
+bool MeasureOne(Side& side, Cost& cost) {
+    const double wall = WallSeconds();
+    const double cpu = ThreadCpuSeconds();
+    const bool read = side.ReadAll();
+    cost.cpu += ThreadCpuSeconds() - cpu;
+    cost.wall += WallSeconds() - wall;
+    return read;
+}
+
+// A round: the sides take turns read by read (ABBA), so that whatever else
+// the machine does at a moment weighs on both alike.
+bool MeasureRound(BindingSide& bindings, PlainSide& plain, int reads, Cost& b, Cost& p) {
+    for (int n = 0; n < reads; ++n) {
+        const bool read = n % 2 == 0 ? MeasureOne(bindings, b) && MeasureOne(plain, p)
+                                     : MeasureOne(plain, p) && MeasureOne(bindings, b);
+        if (!read) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Options {
+    int rounds = 15;
+    int reads = 0;  // 0: calibrated to about ROUND_SECONDS per side
+    bool values = true;
+    bool ports = true;
+};
+constexpr double ROUND_SECONDS = 0.25;
+
+struct Outcome {
+    bool ran = false;
+    bool met = false;
+};
+
+// The OIDs of each request the simulator received for one read of the side.
+template <typename Side>
+std::vector<std::vector<std::string>> RequestsOf(QvxSim& sim, Side& side) {
+    sim.ClearLog();
+    std::vector<std::vector<std::string>> requests;
+    if (side.ReadAll()) {
+        for (const QvxSimRequest& request : sim.RequestLog()) {
+            requests.push_back(request.oids);
+        }
+    }
+    sim.ClearLog();
+    return requests;
+}
+
+// Runs both sides in rounds and prints the medians of the two ratios.
+Outcome Compare(const char* what, QvxSim& sim, const Workload& workload, const Options& options) {
+    BindingSide bindings(sim.Address(), workload);
+    PlainSide plain(sim.Address(), workload);
+    if (!bindings.Open() || !plain.Open()) {
+        std::fprintf(stderr, "%s: no session\n", what);
+        return {};
+    }
+    // Both sides must send the very same requests, or the ratios compare
+    // nothing.
+    const auto sent = RequestsOf(sim, bindings);
+    if (sent.size() != plain.Requests() || sent != RequestsOf(sim, plain)) {
+        std::fprintf(stderr, "%s: the two sides sent different requests\n", what);
+        return {};
+    }
+    // Warm both up (caches, the simulator's first replies) and size the rounds.
+    int reads = options.reads;
+    Cost warmBindings;
+    Cost warmPlain;
+    if (!MeasureRound(bindings, plain, 4, warmBindings, warmPlain)) {
+        std::fprintf(stderr, "%s: a read failed\n", what);
+        return {};
+    }
+    if (reads <= 0) {
+        reads = std::clamp(static_cast<int>(ROUND_SECONDS * 4 / std::max(warmPlain.wall, 1e-6)), 5,
+                           20000);
+    }
+    std::vector<double> rateRatios;
+    std::vector<double> cpuRatios;
+    std::vector<double> bindingRates;
+    std::vector<double> plainRates;
+    std::vector<double> bindingCpus;
+    std::vector<double> plainCpus;
+    for (int round = 0; round < options.rounds; ++round) {
+        Cost b;
+        Cost p;
+        if (!MeasureRound(bindings, plain, reads, b, p)) {
+            std::fprintf(stderr, "%s: a read failed in round %d\n", what, round + 1);
+            return {};
+        }
+        rateRatios.push_back(p.wall / b.wall);
+        cpuRatios.push_back(b.cpu / p.cpu);
+        bindingRates.push_back(reads / b.wall);
+        plainRates.push_back(reads / p.wall);
+        bindingCpus.push_back(b.cpu / reads);
+        plainCpus.push_back(p.cpu / reads);
+    }
+    const double rate = Median(rateRatios);
+    const double cpu = Median(cpuRatios);
+    const auto [rateLow, rateHigh] = std::minmax_element(rateRatios.begin(), rateRatios.end());
+    const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatios.begin(), cpuRatios.end());
+    const bool rateMet = rate >= RATE_TARGET;
+    const bool cpuMet = cpu <= CPU_TARGET;
+    std::printf("%s: %d rounds of %d reads per side, %zu requests per read\n", what, options.rounds,
+                reads, plain.Requests());
+    std::printf("  reads per second: binding layer %.1f, plain Net-SNMP %.1f\n",
+                Median(bindingRates), Median(plainRates));
+    std::printf(
+        "  rate, binding layer / plain Net-SNMP: %.1f%% (rounds %.1f%% to %.1f%%; target "
+        "at least %.0f%%: %s)\n",
+        100 * rate, 100 * *rateLow, 100 * *rateHigh, 100 * RATE_TARGET, rateMet ? "met" : "MISSED");
+    std::printf("  CPU per read: binding layer %.1f us, plain Net-SNMP %.1f us\n",
+                1e6 * Median(bindingCpus), 1e6 * Median(plainCpus));
+    std::printf(
+        "  CPU per read, binding layer / plain Net-SNMP: %.1f%% (rounds %.1f%% to %.1f%%; "
+        "target at most %.0f%%: %s)\n",
+        100 * cpu, 100 * *cpuLow, 100 * *cpuHigh, 100 * CPU_TARGET, cpuMet ? "met" : "MISSED");
+    std::fflush(stdout);
+    return {true, rateMet && cpuMet};
+}
+
+// The binding layer's reads must also have decoded what the simulator holds;
+// a faster layer that decodes wrongly is no result.
+bool DecodedMeasuredValues(const std::string& address) {
+    const Workload workload = MeasuredValues();
+    BindingSide side(address, workload);
+    if (!side.Open() || !side.ReadAll()) {
+        return false;
+    }
+    for (int n = 0; n < VALUES; ++n) {
+        const MeasureFloat& value = side.Values().floats[n];
+        const double expected = std::strtod(("-45." + std::to_string(n)).c_str(), nullptr);
+        if (value.valid != 1 || value.value != expected) {
+            std::fprintf(stderr, "value %d decoded as %g, expected %g\n", n, value.value, expected);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DecodedLogEntry(const std::string& address) {
+    const Workload workload = PortReads();
+    BindingSide side(address, workload);
+    if (!side.Open() || !side.ReadAll()) {
+        return false;
+    }
+    // The last read is the last entry: its event is in the fourth column.
+    const std::int32_t event = side.Values().ints[3];
+    if (event != 600 + LOG_ENTRIES - 1) {
+        std::fprintf(stderr, "the last log entry's event decoded as %d\n", event);
+        return false;
+    }
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--workload" && i + 1 < argc) {
+            const std::string_view workload = argv[++i];
+            options.values = workload == "values";
+            options.ports = workload == "ports";
+            if (!options.values && !options.ports) {
+                return false;
+            }
+            continue;
+        }
+        int* target = arg == "--rounds"  ? &options.rounds
+                      : arg == "--reads" ? &options.reads
+                                         : nullptr;
+        if (target == nullptr || i + 1 >= argc) {
+            return false;
+        }
+        *target = std::atoi(argv[++i]);
+    }
+    return options.rounds >= 1 && options.reads >= 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Loopback round trips vary with the machine's load: by default both
-    // benchmarks run five times in random order, and the rates are the means.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    if (argc == 1) {
-        args.push_back(repetitions.data());
-        args.push_back(interleaving.data());
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--rounds N] [--reads N] [--workload values|ports]\n",
+                     argv[0]);
+        return 2;
     }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     QvxSim sim(Scenario());
     QvxSim ports(PortScenario());
     // The binding layer starts the library; the plain sessions use it as started.
     SnmpSession first = 0;
     QVX_NewSession(sim.Address(), "public", 5000, 0, first);
     QVX_CloseSession(first);
+    if ((options.values && !DecodedMeasuredValues(sim.Address())) ||
+        (options.ports && !DecodedLogEntry(ports.Address()))) {
+        std::fprintf(stderr, "the binding layer did not read the simulator's values\n");
+        return 2;
+    }
 
-    const Workload values = MeasuredValues();
-    const Workload portReads = PortReads();
-    benchmark::RegisterBenchmark("ThroughBindings", ThroughBindings, sim.Address(), values)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("PlainNetSnmp", PlainNetSnmp, sim.Address(), values)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("PortReadsThroughBindings", ThroughBindings, ports.Address(),
-                                 portReads)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("PortReadsPlainNetSnmp", PlainNetSnmp, ports.Address(), portReads)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ran = true;
-    const auto compare = [&](const char* what, const std::string& bindingsName,
-                             const std::string& plainName) {
-        const double bindings = reporter.Rate(bindingsName);
-        const double plain = reporter.Rate(plainName);
-        if (bindings <= 0 || plain <= 0) {
-            ran = false;
-            return;
-        }
-        const double bindingsCpu = reporter.CpuPerRead(bindingsName);
-        const double plainCpu = reporter.CpuPerRead(plainName);
-        std::printf("%s per second: binding layer %.1f, plain Net-SNMP %.1f\n", what, bindings,
-                    plain);
-        std::printf("  rate, binding layer / plain Net-SNMP: %.1f%% (target: at least 95%%)\n",
-                    100.0 * bindings / plain);
-        std::printf(
-            "  CPU per read: binding layer %.1f us, plain Net-SNMP %.1f us: %.1f%% "
-            "(target: at most 110%%)\n",
-            bindingsCpu * 1e6, plainCpu * 1e6, 100.0 * bindingsCpu / plainCpu);
-    };
-    compare("reads of 40 measured values", "ThroughBindings", "PlainNetSnmp");
-    compare("port reads (5 measurement rows, 50 log entries)", "PortReadsThroughBindings",
-            "PortReadsPlainNetSnmp");
-    if (!ran) {
-        std::fprintf(stderr, "a benchmark did not run\n");
+    const Outcome skipped{true, true};
+    const Outcome values =
+        options.values ? Compare("reads of 40 measured values", sim, MeasuredValues(), options)
+                       : skipped;
+    const Outcome portReads = options.ports
+                                  ? Compare("port reads (5 measurement rows, 50 log entries)",
+                                            ports, PortReads(), options)
+                                  : skipped;
+    if (!values.ran || !portReads.ran) {
+        return 2;
+    }
+    if (!values.met || !portReads.met) {
+        std::fprintf(stderr, "a target was missed\n");
         return 1;
     }
     return 0;

@@ -1,5 +1,8 @@
 #include "qvx.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace {
 
 struct StatusText {
@@ -53,20 +56,32 @@ bool CarriesPlatformError(std::int32_t code) {
            code == STATUS_SNMP_GET_WIN_ERROR || code == STATUS_SNMP_SET_WIN_ERROR;
 }
 
-std::string MacIndex(const MacAddress& mac) {
-    std::string text;
-    for (const int octet : mac) {
-        text += '.';
-        text += std::to_string(static_cast<unsigned>(octet));
+// Every binding's OID text is built here: the index numbers are written
+// into a buffer, and the text is made in one allocation.
+class IndexNumbers {
+  public:
+    void Add(std::uint32_t number) {
+        *end_++ = '.';
+        end_ = std::to_chars(end_, std::end(digits_), number).ptr;
     }
-    return text;
-}
+    void AddMac(const MacAddress& mac) {
+        for (const int octet : mac) {
+            Add(static_cast<unsigned>(octet));
+        }
+    }
+    std::string After(const std::string& prefix) const {
+        const auto length = static_cast<std::size_t>(end_ - digits_);
+        std::string text;
+        text.reserve(prefix.size() + length);
+        text.append(prefix).append(digits_, length);
+        return text;
+    }
 
-std::string Index(std::uint32_t number) {
-    std::string text = ".";
-    text += std::to_string(number);
-    return text;
-}
+  private:
+    // A MAC and two numbers at most, each a point and up to ten digits.
+    char digits_[8 * 11];
+    char* end_ = digits_;
+};
 
 }  // namespace
 
@@ -129,22 +144,36 @@ std::string qvx_IndexOid_B(const std::string& prefix, const std::string& suffix)
 }
 
 std::string qvx_IndexOid_I(const std::string& prefix, std::uint32_t index) {
-    return prefix + Index(index);
+    IndexNumbers numbers;
+    numbers.Add(index);
+    return numbers.After(prefix);
 }
 
 std::string qvx_IndexOid_I_I(const std::string& prefix, std::uint32_t first, std::uint32_t second) {
-    return prefix + Index(first) + Index(second);
+    IndexNumbers numbers;
+    numbers.Add(first);
+    numbers.Add(second);
+    return numbers.After(prefix);
 }
 
 std::string qvx_IndexOid_M(const std::string& prefix, const MacAddress& mac) {
-    return prefix + MacIndex(mac);
+    IndexNumbers numbers;
+    numbers.AddMac(mac);
+    return numbers.After(prefix);
 }
 
 std::string qvx_IndexOid_M_I(const std::string& prefix, const MacAddress& mac, std::uint32_t port) {
-    return prefix + MacIndex(mac) + Index(port);
+    IndexNumbers numbers;
+    numbers.AddMac(mac);
+    numbers.Add(port);
+    return numbers.After(prefix);
 }
 
 std::string qvx_IndexOid_M_I_I(const std::string& prefix, const MacAddress& mac, std::uint32_t port,
                                std::uint32_t sequence) {
-    return prefix + MacIndex(mac) + Index(port) + Index(sequence);
+    IndexNumbers numbers;
+    numbers.AddMac(mac);
+    numbers.Add(port);
+    numbers.Add(sequence);
+    return numbers.After(prefix);
 }

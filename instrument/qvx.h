@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -127,12 +128,15 @@ using Ipv4Address = std::array<int, 4>;
 
 // Each refuses a wrong length with its status (detail: the length) and then
 // writes nothing; otherwise STATUS_SUCCESS. Number texts read in the C locale.
-FunctionStatus qvx_OctstringToDAT(const AsnOctetString& octets, DateAndTime& time);  // 7, 8, 11
-FunctionStatus qvx_OctstringToMAC(const AsnOctetString& octets, MacAddress& mac);    // 17
-FunctionStatus qvx_OctstringToFP(const AsnOctetString& octets, double& number);
-FunctionStatus qvx_OctstringToMF(const AsnOctetString& octets, MeasureFloat& measured);
-FunctionStatus qvx_OctstringToAPC(const AsnOctetString& octets, PortCapability& slots);  // 1, 2
-FunctionStatus qvx_OctstringToAPSB(const AsnOctetString& octets, PortStateBits& bits);   // 2
+// They read the octets where they lie: an AsnOctetString, or a reply value
+// in place.
+using AsnOctets = std::span<const std::uint8_t>;
+FunctionStatus qvx_OctstringToDAT(AsnOctets octets, DateAndTime& time);  // 7, 8, 11
+FunctionStatus qvx_OctstringToMAC(AsnOctets octets, MacAddress& mac);    // 17
+FunctionStatus qvx_OctstringToFP(AsnOctets octets, double& number);
+FunctionStatus qvx_OctstringToMF(AsnOctets octets, MeasureFloat& measured);
+FunctionStatus qvx_OctstringToAPC(AsnOctets octets, PortCapability& slots);  // 1, 2
+FunctionStatus qvx_OctstringToAPSB(AsnOctets octets, PortStateBits& bits);   // 2
 
 // ---- Binding lists ----
 
@@ -178,7 +182,9 @@ class BindingList {
     BindingList& operator=(const BindingList&) = delete;
     ~BindingList() = default;
 
-    void Append(BindingItem item) { items_.push_back(std::move(item)); }
+    void Append(BindingItem item);
+    // A new empty item at the end, for the caller to fill in.
+    BindingItem& AppendNew();
     std::size_t Count() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
     const std::vector<BindingItem>& Items() const { return items_; }
@@ -195,6 +201,14 @@ class BindingList {
 FunctionStatus qvx_AttachGetBinding(BindingList& list, const std::string& baseOid,
                                     const std::string& suffix, ValueKind kind,
                                     BindingDestination destination);
+
+// qvx_AttachGetBinding of baseOid, suffix and the index text of the numbers
+// (each a point and its decimal digits, as qvx_IndexOid_I writes them),
+// without forming that text: what the catalogue's accessors attach.
+FunctionStatus qvx_AttachGetIndexedBinding(BindingList& list, const std::string& baseOid,
+                                           std::string_view suffix,
+                                           std::span<const std::uint32_t> index, ValueKind kind,
+                                           BindingDestination destination);
 
 // Append SET bindings; a text that is no OID empties the list and returns
 // STATUS_SNMP_ATTACH_SET_UNKNOWN_OID.

@@ -1,6 +1,9 @@
 // Binding lists and the GET, SET and GETNEXT requests that send them.
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <span>
 
 #include "qvx.h"
 
@@ -18,15 +21,37 @@ FunctionStatus Status(std::int32_t code, std::int32_t detail = 0) {
     return qvx_MakeFunctionStatus(code, detail);
 }
 
-// Parses base + suffix into name; on failure empties the list, so that the
-// caller that sees the status never touches it again.
-bool ParseBindingOid(BindingList& list, const std::string& baseOid, const std::string& suffix,
-                     AsnObjectIdentifier& name) {
-    if (SnmpMgrStrToOid(qvx_IndexOid_B(baseOid, suffix), name)) {
+// Parses base + suffix (qvx_IndexOid_B's text, read without joining the
+// two) and the index numbers after them into name; on failure empties the
+// list, so that the caller that sees the status never touches it again.
+bool ParseBindingOid(BindingList& list, const std::string& baseOid, std::string_view suffix,
+                     AsnObjectIdentifier& name, std::span<const std::uint32_t> index = {}) {
+    if (SnmpMgrStrToOid(baseOid, suffix, index, name)) {
         return true;
     }
     list.Clear();
     return false;
+}
+
+FunctionStatus AttachGet(BindingList& list, const std::string& baseOid, std::string_view suffix,
+                         std::span<const std::uint32_t> index, ValueKind kind,
+                         BindingDestination destination) {
+    try {
+        // Parsed straight into its place at the end of the list: a failure
+        // empties the list anyway.
+        BindingItem& item = list.AppendNew();
+        if (!ParseBindingOid(list, baseOid, suffix, item.varBind.name, index)) {
+            return Status(STATUS_SNMP_ATTACH_GET_UNKNOWN_OID);
+        }
+        item.varBind.value.asnType = ASN_TYPE_NULL;
+        item.kind = kind;
+        item.destination = destination;
+        item.size = static_cast<std::int32_t>(item.varBind.name.size()) + KindSize(kind);
+        return Status(STATUS_SUCCESS);
+    } catch (const std::bad_alloc&) {
+        list.Clear();
+        return Status(STATUS_MEMORY_ALLOCATION_ERROR);
+    }
 }
 
 FunctionStatus AttachSet(BindingList& list, const std::string& baseOid, const std::string& suffix,
@@ -54,7 +79,7 @@ T* DestinationAs(const BindingItem& item) {
 // Copies the first N octets into the integers of destination; false
 // when the string is shorter.
 template <std::size_t N>
-bool CopyOctets(const AsnOctetString& octets, std::array<int, N>* destination) {
+bool CopyOctets(std::span<const std::uint8_t> octets, std::array<int, N>* destination) {
     if (destination == nullptr || octets.size() < N) {
         return false;
     }
@@ -65,7 +90,7 @@ bool CopyOctets(const AsnOctetString& octets, std::array<int, N>* destination) {
 }
 
 // Decodes one reply value into its item's destination.
-FunctionStatus Decode(const BindingItem& item, const AsnAny& value) {
+FunctionStatus Decode(const BindingItem& item, const AsnValueView& value) {
     const ValueKind kind = item.kind;
     const FunctionStatus wrongKind = Status(STATUS_SNMP_GET_UNKNOWN_VARIABLE_TYPE, kind);
     switch (value.asnType) {
@@ -101,7 +126,7 @@ FunctionStatus Decode(const BindingItem& item, const AsnAny& value) {
         default:
             return Status(STATUS_SNMP_GET_UNKNOWN_ASN_TYPE, value.asnType);
     }
-    const AsnOctetString& octets = value.octets;
+    const std::span<const std::uint8_t> octets = value.octets;
     switch (kind) {
         case KIND_TEXT: {
             std::string* destination = DestinationAs<std::string>(item);
@@ -109,10 +134,12 @@ FunctionStatus Decode(const BindingItem& item, const AsnAny& value) {
                 return wrongKind;
             }
             // A text field holds 255 characters and its NUL.
-            destination->clear();
-            for (std::size_t i = 0; i < octets.size() && i < 255 && octets[i] != 0; ++i) {
-                destination->push_back(static_cast<char>(octets[i]));
-            }
+            const std::size_t limit = std::min<std::size_t>(octets.size(), 255);
+            const auto* text = reinterpret_cast<const char*>(octets.data());
+            const void* nul = limit == 0 ? nullptr : std::memchr(text, 0, limit);
+            destination->assign(text, nul == nullptr ? limit
+                                                     : static_cast<std::size_t>(
+                                                           static_cast<const char*>(nul) - text));
             return Status(STATUS_SUCCESS);
         }
         case KIND_DAT: {
@@ -179,33 +206,121 @@ FunctionStatus SetErrorStatus(int errorStatus, int errorIndex) {
     }
 }
 
-// One GET request for items [first, end) and the decoding of its reply.
-FunctionStatus GetBatch(SnmpSession session, std::vector<BindingItem>& items, std::size_t first,
-                        std::size_t end) {
-    SnmpVarBindList request;
-    request.reserve(end - first);
-    for (std::size_t k = first; k < end; ++k) {
-        // The list is consumed anyway: its OIDs move into the request.
-        request.push_back(std::move(items[k].varBind));
+// Items [first, end) as the bindings of one GET request: each reply value
+// is decoded where the reply holds it, straight into its item's destination.
+class Batch final : public SnmpGetBindings {
+  public:
+    Batch(const std::vector<BindingItem>& items, std::size_t first, std::size_t end)
+        : items_(items), first_(first), count_(end - first) {}
+
+    std::size_t Count() const override { return count_; }
+    const AsnObjectIdentifier& Name(std::size_t k) const override {
+        return items_[first_ + k].varBind.name;
     }
+    bool Take(std::size_t k, const AsnValueView& value) override {
+        const FunctionStatus decoded = Decode(items_[first_ + k], value);
+        if (decoded.code < 0) {
+            failure_ = decoded;
+            return false;
+        }
+        return true;
+    }
+    // The first value that did not decode, or success.
+    FunctionStatus Outcome() const { return failure_; }
+
+  private:
+    const std::vector<BindingItem>& items_;
+    std::size_t first_;
+    std::size_t count_;
+    FunctionStatus failure_ = Status(STATUS_SUCCESS);
+};
+
+// One GET request for items [first, end) and the decoding of its reply.
+FunctionStatus GetBatch(SnmpSession session, const std::vector<BindingItem>& items,
+                        std::size_t first, std::size_t end) {
+    Batch batch(items, first, end);
     int errorStatus = 0;
     int errorIndex = 0;
-    if (!SnmpMgrRequest(session, SNMP_REQUEST_GET, request, errorStatus, errorIndex)) {
+    if (!SnmpMgrGet(session, batch, errorStatus, errorIndex)) {
         return Status(STATUS_SNMP_GET_WIN_ERROR, SnmpMgrLastError());
     }
     if (errorStatus != 0) {
         return GetErrorStatus(errorStatus, errorIndex);
     }
-    for (std::size_t k = first; k < end; ++k) {
-        const FunctionStatus decoded = Decode(items[k], request[k - first].value);
-        if (decoded.code < 0) {
-            return decoded;
-        }
-    }
-    return Status(STATUS_SUCCESS);
+    return batch.Outcome();
 }
 
+// What sent lists leave behind for the next lists of their thread: an items
+// array and the OIDs' arrays, emptied but with their room. A measurement
+// thread reads the same rows again and again; with these its reads do not
+// allocate for every binding.
+struct Leftovers {
+    std::vector<BindingItem> items;  // always empty
+    std::vector<AsnObjectIdentifier> names;
+};
+thread_local Leftovers leftovers;
+// Room for the lists the readers send; larger ones are freed as usual.
+constexpr std::size_t KEPT_ITEMS = 256;
+constexpr std::size_t KEPT_NAMES = 256;
+
+void Recycle(std::vector<BindingItem>& items) noexcept {
+    try {
+        leftovers.names.reserve(KEPT_NAMES);
+        for (BindingItem& item : items) {
+            AsnObjectIdentifier& name = item.varBind.name;
+            if (leftovers.names.size() == KEPT_NAMES) {
+                break;
+            }
+            if (name.capacity() != 0) {
+                name.clear();
+                leftovers.names.push_back(std::move(name));
+            }
+        }
+        items.clear();
+        if (items.capacity() <= KEPT_ITEMS && items.capacity() > leftovers.items.capacity()) {
+            leftovers.items.swap(items);
+        }
+    } catch (const std::bad_alloc&) {
+        // Nothing more is kept: the next lists allocate as they would anyway.
+    }
+}
+
+// Hands a sent list's storage on, however the sending ended.
+class RecycleAtEnd {
+  public:
+    explicit RecycleAtEnd(BindingList& list) : list_(list) {}
+    ~RecycleAtEnd() { Recycle(list_.Items()); }
+    RecycleAtEnd(const RecycleAtEnd&) = delete;
+    RecycleAtEnd& operator=(const RecycleAtEnd&) = delete;
+
+  private:
+    BindingList& list_;
+};
+
 }  // namespace
+
+void BindingList::Append(BindingItem item) {
+    if (items_.capacity() == 0) {
+        items_.reserve(8);
+    }
+    items_.push_back(std::move(item));
+}
+
+BindingItem& BindingList::AppendNew() {
+    if (items_.capacity() == 0) {
+        items_.swap(leftovers.items);
+        // Most lists hold a log entry's eight columns or a few values more.
+        if (items_.capacity() == 0) {
+            items_.reserve(8);
+        }
+    }
+    BindingItem& item = items_.emplace_back();
+    if (!leftovers.names.empty()) {
+        item.varBind.name = std::move(leftovers.names.back());
+        leftovers.names.pop_back();
+    }
+    return item;
+}
 
 BindingList::BindingList(BindingList&& other) noexcept : items_(std::move(other.items_)) {
     other.items_.clear();
@@ -222,21 +337,14 @@ BindingList& BindingList::operator=(BindingList&& other) noexcept {
 FunctionStatus qvx_AttachGetBinding(BindingList& list, const std::string& baseOid,
                                     const std::string& suffix, ValueKind kind,
                                     BindingDestination destination) {
-    try {
-        BindingItem item;
-        if (!ParseBindingOid(list, baseOid, suffix, item.varBind.name)) {
-            return Status(STATUS_SNMP_ATTACH_GET_UNKNOWN_OID);
-        }
-        item.varBind.value.asnType = ASN_TYPE_NULL;
-        item.kind = kind;
-        item.destination = destination;
-        item.size = static_cast<std::int32_t>(item.varBind.name.size()) + KindSize(kind);
-        list.Append(std::move(item));
-        return Status(STATUS_SUCCESS);
-    } catch (const std::bad_alloc&) {
-        list.Clear();
-        return Status(STATUS_MEMORY_ALLOCATION_ERROR);
-    }
+    return AttachGet(list, baseOid, suffix, {}, kind, destination);
+}
+
+FunctionStatus qvx_AttachGetIndexedBinding(BindingList& list, const std::string& baseOid,
+                                           std::string_view suffix,
+                                           std::span<const std::uint32_t> index, ValueKind kind,
+                                           BindingDestination destination) {
+    return AttachGet(list, baseOid, suffix, index, kind, destination);
 }
 
 FunctionStatus qvx_AttachInt32SetBinding(BindingList& list, const std::string& baseOid,
@@ -297,6 +405,7 @@ FunctionStatus qvx_AttachOidSetBinding(BindingList& list, const std::string& bas
 }
 
 FunctionStatus qvx_GetAllBindings(SnmpSession session, BindingList list) {
+    const RecycleAtEnd recycle(list);
     try {
         std::vector<BindingItem>& items = list.Items();
         std::size_t first = 0;

@@ -2,8 +2,13 @@
 
 #include <locale.h>
 
+#include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "qvx.h"
 
@@ -17,21 +22,74 @@ locale_t CLocale() {
 }
 
 // The octets as a C text would hold them: up to the first NUL.
-std::string TextOf(const AsnOctetString& octets) {
-    std::string text;
-    for (const std::uint8_t octet : octets) {
-        if (octet == 0) {
-            break;
-        }
-        text += static_cast<char>(octet);
-    }
-    return text;
+std::string TextOf(AsnOctets octets) {
+    const auto* text = reinterpret_cast<const char*>(octets.data());
+    const void* nul = octets.empty() ? nullptr : std::memchr(text, 0, octets.size());
+    return std::string(text, nul == nullptr
+                                 ? octets.size()
+                                 : static_cast<std::size_t>(static_cast<const char*>(nul) - text));
 }
 
-// What atof reads in the C locale: blanks, a sign, digits, a point and an
-// exponent, up to the first character that does not fit; 0 without a number.
-double ReadNumber(const std::string& text) {
-    return strtod_l(text.c_str(), nullptr, CLocale());
+// A short plain decimal (a minus at most, digits, a point and digits, then
+// anything but an exponent) whose digits make an integer of at most 2^53,
+// with at most 22 of them after the point, into number: the integer and
+// the power of ten are then both exact doubles, and one division rounds
+// their quotient correctly, to the double the C library reads. False for any
+// other text.
+bool ReadShortDecimal(const char* text, const char* end, double& number) {
+    const bool negative = text != end && *text == '-';
+    const char* position = negative ? text + 1 : text;
+    constexpr std::uint64_t EXACT = std::uint64_t{1} << 53;
+    std::uint64_t digits = 0;
+    int fraction = -1;  // digits after the point; -1 before a point
+    bool any = false;
+    for (; position != end; ++position) {
+        const unsigned digit = static_cast<unsigned char>(*position) - unsigned{'0'};
+        if (digit <= 9) {
+            digits = digits * 10 + digit;
+            if (digits > EXACT) {
+                return false;
+            }
+            any = true;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (*position == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (!any || fraction > 22 || (position != end && (*position == 'e' || *position == 'E'))) {
+        return false;
+    }
+    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double quotient = static_cast<double>(digits) / POWERS[fraction < 0 ? 0 : fraction];
+    number = negative ? -quotient : quotient;
+    return true;
+}
+
+// What atof reads in the C locale from a text with its NUL at length:
+// blanks, a sign, digits, a point and an exponent, up to the first character
+// that does not fit; 0 without a number.
+// The instrument's numbers are plain decimals (a minus at most, then a
+// digit): those from_chars reads too, to the same correctly rounded double
+// at a fraction of the cost, and the short ones are read faster still. What
+// neither reads alike (blanks, a plus, hexadecimal, numbers out of range)
+// goes to the C library.
+double ReadNumber(const char* text, std::size_t length) {
+    const char* const end = text + length;
+    const char* const digits = text != end && *text == '-' ? text + 1 : text;
+    const bool plain = digits != end && *digits >= '0' && *digits <= '9' &&
+                       !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
+    if (plain) {
+        double number = 0;
+        if (ReadShortDecimal(text, end, number) ||
+            std::from_chars(text, end, number).ec == std::errc()) {
+            return number;
+        }
+    }
+    return strtod_l(text, nullptr, CLocale());
 }
 
 // What atoi reads: blanks, a sign and digits; 0 without digits.
@@ -39,7 +97,7 @@ long long ReadInteger(const std::string& text) {
     return strtoll_l(text.c_str(), nullptr, 10, CLocale());
 }
 
-bool ContainsNanWithoutCase(const std::string& text) {
+bool ContainsNanWithoutCase(std::string_view text) {
     for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
         if ((text[i] == 'N' || text[i] == 'n') && (text[i + 1] == 'A' || text[i + 1] == 'a') &&
             (text[i + 2] == 'N' || text[i + 2] == 'n')) {
@@ -66,13 +124,13 @@ FunctionStatus Success() {
     return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
 }
 
-std::int32_t LengthOf(const AsnOctetString& octets) {
+std::int32_t LengthOf(AsnOctets octets) {
     return static_cast<std::int32_t>(octets.size());
 }
 
 }  // namespace
 
-FunctionStatus qvx_OctstringToDAT(const AsnOctetString& octets, DateAndTime& time) {
+FunctionStatus qvx_OctstringToDAT(AsnOctets octets, DateAndTime& time) {
     const std::size_t length = octets.size();
     if (length != 7 && length != 8 && length != 11) {
         return qvx_MakeFunctionStatus(STATUS_OCTSTRING_TO_DAT_WRONG_LENGTH, LengthOf(octets));
@@ -90,7 +148,7 @@ FunctionStatus qvx_OctstringToDAT(const AsnOctetString& octets, DateAndTime& tim
     return Success();
 }
 
-FunctionStatus qvx_OctstringToMAC(const AsnOctetString& octets, MacAddress& mac) {
+FunctionStatus qvx_OctstringToMAC(AsnOctets octets, MacAddress& mac) {
     if (octets.size() != 17) {
         return qvx_MakeFunctionStatus(STATUS_OCTSTRING_TO_MAC_WRONG_LENGTH, LengthOf(octets));
     }
@@ -117,42 +175,59 @@ FunctionStatus qvx_OctstringToMAC(const AsnOctetString& octets, MacAddress& mac)
     return Success();
 }
 
-FunctionStatus qvx_OctstringToFP(const AsnOctetString& octets, double& number) {
-    number = ReadNumber(TextOf(octets));
+FunctionStatus qvx_OctstringToFP(AsnOctets octets, double& number) {
+    const std::string text = TextOf(octets);
+    number = ReadNumber(text.c_str(), text.size());
     return Success();
 }
 
-FunctionStatus qvx_OctstringToMF(const AsnOctetString& octets, MeasureFloat& measured) {
-    std::string text;
-    text.reserve(octets.size());
+FunctionStatus qvx_OctstringToMF(AsnOctets octets, MeasureFloat& measured) {
+    // The text up to the first NUL, without its blanks: on the stack for
+    // every value the instrument writes, in a string for a longer one.
+    char small[64];
+    std::string large;
+    char* text = small;
+    if (octets.size() >= sizeof small) {
+        large.resize(octets.size());
+        text = large.data();
+    }
+    std::size_t length = 0;
     for (const std::uint8_t octet : octets) {
         if (octet == 0) {
             break;
         }
-        if (octet != ' ') {
-            text += static_cast<char>(octet);
-        }
+        text[length] = static_cast<char>(octet);
+        length += octet != ' ' ? 1 : 0;
     }
-    measured.valid = ContainsNanWithoutCase(text) ? 0 : 1;
+    text[length] = '\0';
+    measured.valid = ContainsNanWithoutCase({text, length}) ? 0 : 1;
     // ".9999" marks a value above the number: it stands for ".0".
-    const std::size_t above = text.find(".9999");
-    measured.greaterThan = above == std::string::npos ? 0 : 1;
-    if (above != std::string::npos) {
-        text.replace(above, 5, ".0");
+    const std::size_t above = std::string_view(text, length).find(".9999");
+    measured.greaterThan = above == std::string_view::npos ? 0 : 1;
+    if (above != std::string_view::npos) {
+        text[above + 1] = '0';
+        std::memmove(text + above + 2, text + above + 5, length - above - 5 + 1);
+        length -= 3;
     }
     // ".1111" marks a value below the number; the integer before it is one
     // too low.
-    const std::size_t below = text.find(".1111");
-    measured.lessThan = below == std::string::npos ? 0 : 1;
-    if (below != std::string::npos) {
-        const long long integer = ReadInteger(text.substr(0, below));
-        text = std::to_string(integer + 1) + ".0" + text.substr(below + 5);
+    const std::size_t below = std::string_view(text, length).find(".1111");
+    measured.lessThan = below == std::string_view::npos ? 0 : 1;
+    if (below != std::string_view::npos) {
+        const std::string marked = std::string(text, length);
+        // An integer too long for 64 bits reads as the largest, which the
+        // added one would overflow; at that size the one is lost anyway.
+        const long long integer = ReadInteger(marked.substr(0, below));
+        const long long corrected = integer < LLONG_MAX ? integer + 1 : integer;
+        const std::string raised = std::to_string(corrected) + ".0" + marked.substr(below + 5);
+        measured.value = ReadNumber(raised.c_str(), raised.size());
+        return Success();
     }
-    measured.value = ReadNumber(text);
+    measured.value = ReadNumber(text, length);
     return Success();
 }
 
-FunctionStatus qvx_OctstringToAPC(const AsnOctetString& octets, PortCapability& slots) {
+FunctionStatus qvx_OctstringToAPC(AsnOctets octets, PortCapability& slots) {
     if (octets.size() != 1 && octets.size() != 2) {
         return qvx_MakeFunctionStatus(STATUS_OCTSTRING_TO_APC_WRONG_LENGTH, LengthOf(octets));
     }
@@ -172,7 +247,7 @@ FunctionStatus qvx_OctstringToAPC(const AsnOctetString& octets, PortCapability& 
     return Success();
 }
 
-FunctionStatus qvx_OctstringToAPSB(const AsnOctetString& octets, PortStateBits& bits) {
+FunctionStatus qvx_OctstringToAPSB(AsnOctets octets, PortStateBits& bits) {
     if (octets.size() != 2) {
         return qvx_MakeFunctionStatus(STATUS_OCTSTRING_TO_APSB_WRONG_LENGTH, LengthOf(octets));
     }

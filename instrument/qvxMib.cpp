@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "SnmpTools.h"
 
@@ -64,6 +66,47 @@ QvxKindDestination<K>* DestinationOf(BindingDestination destination) {
     return pointer == nullptr ? nullptr : *pointer;
 }
 
+// The index numbers of an accessor's form, which follow its suffix each as
+// a point and its decimal digits: the numbers of the qvx_IndexOid_ texts.
+class ObjectIndex {
+  public:
+    ObjectIndex() = default;
+    explicit ObjectIndex(std::uint32_t number) { Add(number); }
+    explicit ObjectIndex(const MacAddress& mac) { AddMac(mac); }
+    ObjectIndex(const MacAddress& mac, std::uint32_t port) {
+        AddMac(mac);
+        Add(port);
+    }
+    ObjectIndex(const MacAddress& mac, std::uint32_t port, std::uint32_t sequence) {
+        AddMac(mac);
+        Add(port);
+        Add(sequence);
+    }
+    std::span<const std::uint32_t> Numbers() const { return {numbers_, count_}; }
+
+  private:
+    void Add(std::uint32_t number) { numbers_[count_++] = number; }
+    void AddMac(const MacAddress& mac) {
+        for (const int octet : mac) {
+            Add(static_cast<unsigned>(octet));
+        }
+    }
+
+    std::uint32_t numbers_[8];
+    std::size_t count_ = 0;
+};
+
+FunctionStatus AttachIndexedObject(BindingList& list, const std::string& baseOid,
+                                   std::string_view suffix, const ObjectIndex& index,
+                                   ValueKind kind, BindingDestination destination) {
+    const FunctionStatus status =
+        qvx_AttachGetIndexedBinding(list, baseOid, suffix, index.Numbers(), kind, destination);
+    if (status.code < 0) {
+        return status;
+    }
+    return Success();
+}
+
 constexpr bool IsStandardOid(std::string_view suffix) {
     return suffix.starts_with(".1.3.6.1.2.1.");
 }
@@ -72,17 +115,20 @@ constexpr bool IsStandardOid(std::string_view suffix) {
 
 // ---- The accessors ----
 
-#define QVX_MIB_SUFFIX_NONE(suffix) std::string(suffix)
-#define QVX_MIB_SUFFIX_N(suffix) qvx_IndexOid_I(suffix, Unsigned(analyzer))
-#define QVX_MIB_SUFFIX_MAC(suffix) qvx_IndexOid_M(suffix, mac)
-#define QVX_MIB_SUFFIX_MAC_PORT(suffix) qvx_IndexOid_M_I(suffix, mac, Unsigned(port))
-#define QVX_MIB_SUFFIX_MAC_PORT_SEQ(suffix) \
-    qvx_IndexOid_M_I_I(suffix, mac, Unsigned(port), sequenceNumber)
+// The accessors attach the suffix and index text of their form
+// (qvx_IndexOid_I, _M, _M_I, _M_I_I) without writing the numbers as text
+// only to read them back.
+#define QVX_MIB_INDEX_OF_NONE ObjectIndex()
+#define QVX_MIB_INDEX_OF_N ObjectIndex(Unsigned(analyzer))
+#define QVX_MIB_INDEX_OF_MAC ObjectIndex(mac)
+#define QVX_MIB_INDEX_OF_MAC_PORT ObjectIndex(mac, Unsigned(port))
+#define QVX_MIB_INDEX_OF_MAC_PORT_SEQ ObjectIndex(mac, Unsigned(port), sequenceNumber)
 
-#define QVX_MIB_DEFINE_ACCESSOR(name, suffix, form, kind)                                     \
-    FunctionStatus name(BindingList& list, const std::string& baseOid,                        \
-                        QVX_MIB_INDEX_PARAMS_##form QvxKindDestination<kind>* destination) {  \
-        return AttachObject(list, baseOid, QVX_MIB_SUFFIX_##form(suffix), kind, destination); \
+#define QVX_MIB_DEFINE_ACCESSOR(name, suffix, form, kind)                                    \
+    FunctionStatus name(BindingList& list, const std::string& baseOid,                       \
+                        QVX_MIB_INDEX_PARAMS_##form QvxKindDestination<kind>* destination) { \
+        return AttachIndexedObject(list, baseOid, suffix, QVX_MIB_INDEX_OF_##form, kind,     \
+                                   destination);                                             \
     }
 #define QVX_MIB_DEFINE_DIRECT(name, suffix, form, kind)
 #define QVX_MIB_DEFINE_WALK_START(name, suffix, form, kind)

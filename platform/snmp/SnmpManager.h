@@ -13,9 +13,12 @@
 // Failures leave a number in SnmpMgrLastError() of the calling thread;
 // SnmpMgrErrorText() gives the text for it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Session handle; 0 is none. A closed handle is never handed out again.
@@ -90,11 +93,48 @@ SnmpSession SnmpMgrOpen(const std::string& agentAddress, const std::string& comm
 bool SnmpMgrRequest(SnmpSession session, int requestType, SnmpVarBindList& list, int& errorStatus,
                     int& errorIndex);
 
+// A reply value read where the reply holds it, for SnmpMgrGet: number and
+// octets as in AsnAny (an OBJECT IDENTIFIER value keeps only its type). It
+// is valid only during the call that hands it over.
+struct AsnValueView {
+    std::uint8_t asnType = ASN_TYPE_NULL;
+    std::int64_t number = 0;
+    std::span<const std::uint8_t> octets;
+};
+
+// The bindings of a GET request: their names, in order, and what becomes of
+// the values of the reply.
+class SnmpGetBindings {
+  public:
+    virtual std::size_t Count() const = 0;
+    virtual const AsnObjectIdentifier& Name(std::size_t k) const = 0;
+    // The value of reply binding k, for k = 0, 1, ... in order; false reads
+    // no further.
+    virtual bool Take(std::size_t k, const AsnValueView& value) = 0;
+
+  protected:
+    ~SnmpGetBindings() = default;
+};
+
+// A GET request as SnmpMgrRequest sends it, and the same outcome, but the
+// reply's values go to bindings.Take where the reply holds them instead of
+// being copied into a list. Take is called only for a reply with errorStatus
+// 0 that pairs up with the request (as many bindings, the same OIDs).
+bool SnmpMgrGet(SnmpSession session, SnmpGetBindings& bindings, int& errorStatus, int& errorIndex);
+
 // Parses a dotted decimal OID text (".1.3.6.1" or "1.3.6.1") into oid.
 // Returns false for text that is no OID: empty parts, characters other than
 // digits and points, a sub-identifier above 4294967295, more than 128
-// sub-identifiers, or fewer than two.
+// sub-identifiers, or fewer than two. oid is left alone on false.
 bool SnmpMgrStrToOid(const std::string& text, AsnObjectIdentifier& oid);
+// The same for the text of first followed by second and then, for each
+// number of index, a point and its decimal digits, without forming that
+// text. Made for a base OID and the suffixes and index numbers below it:
+// the OID of a first and second read before on the same thread is kept and
+// not read again.
+bool SnmpMgrStrToOid(std::string_view first, std::string_view second,
+                     std::span<const std::uint32_t> index, AsnObjectIdentifier& oid);
+bool SnmpMgrStrToOid(std::string_view first, std::string_view second, AsnObjectIdentifier& oid);
 
 // Closes the session. Returns false with SnmpMgrLastError() set when the
 // handle is not open.

@@ -188,6 +188,12 @@ void WakeSignal::Notify() {
     cv_.notify_all();
 }
 
+void WakeSignal::Notify(const std::function<void()>& change) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    change();
+    cv_.notify_all();
+}
+
 bool WakeSignal::WaitUntil(int ms, const std::function<bool()>& done) {
     std::unique_lock<std::mutex> guard(mutex_);
     const auto deadline =

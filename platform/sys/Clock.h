@@ -57,6 +57,11 @@ class WakeSignal {
   public:
     // Call after changing the state that waiters test.
     void Notify();
+    // Makes the change and wakes the waiters, both under the signal's own
+    // mutex: a waiter that sees the change finds the notifier done with the
+    // signal, so it may, say, let the program end at once. change must not
+    // wait for anything.
+    void Notify(const std::function<void()>& change);
     // Waits up to ms of program time for done() to hold; done() is tested at
     // the start and after every Notify. Returns the last result of done().
     bool WaitUntil(int ms, const std::function<bool()>& done);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -111,6 +112,63 @@ TEST(Decoders, NumberTextReadsLikeTheCLibrary) {
     }
 }
 
+// Decimal texts of every shape the number reading treats on its own paths
+// read to the very double the C library reads, bit for bit (the sign of a
+// zero too).
+TEST(Decoders, DecimalTextsReadToTheCLibrarysDouble) {
+    std::vector<std::string> texts = {
+        "0.1",
+        "-0.0",
+        "0",
+        "-45.19dBm",
+        "1.",
+        "-1.",
+        "007.50",
+        "1.5e3",
+        "1.E2",
+        "2.5E-3x",
+        "9007199254740992",
+        "9007199254740993",
+        "-9007199254740993.5",
+        "123456789012345678901",
+        "0.3000000000000000444",
+        "0.0000000000000000000001",
+        "1.00000000000000000000001",
+        "00x5",
+        "0x1A",
+        "-0x10",
+        "1e400",
+        "-1e-400",
+        "4.9e-324",
+        "2.2250738585072011e-308",
+        "1.2.3",
+        "--1",
+        "-",
+        "-.5",
+        "inf",
+        "-nan",
+    };
+    // Integers of up to 16 digits with the point at every place.
+    std::uint64_t digits = 7;
+    for (int n = 0; n < 400; ++n) {
+        digits = digits * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string text = std::to_string(digits >> (n % 40 + 11));
+        text.insert(static_cast<std::size_t>(n) % (text.size() + 1), ".");
+        texts.push_back(n % 3 == 0 ? "-" + text : text);
+    }
+    for (const std::string& text : texts) {
+        double number = -1;
+        EXPECT_EQ(qvx_OctstringToFP(Text(text), number), OK);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::signbit(number), std::signbit(expected)) << text;
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(number)) << text;
+        } else {
+            EXPECT_EQ(number, expected) << text;
+        }
+    }
+}
+
 TEST(Decoders, MeasuredValueMarkersAndValidity) {
     struct Case {
         std::string text;
@@ -138,6 +196,12 @@ TEST(Decoders, MeasuredValueMarkersAndValidity) {
         EXPECT_EQ(qvx_OctstringToMF(Text(text), measured), OK);
         EXPECT_EQ(measured.valid, 0) << text;
     }
+    // An integer beyond 64 bits before the "too low" mark reads as the
+    // largest one, without the added one overflowing it.
+    MeasureFloat huge{};
+    EXPECT_EQ(qvx_OctstringToMF(Text("99999999999999999999.1111"), huge), OK);
+    EXPECT_DOUBLE_EQ(huge.value, 9223372036854775807.0);
+    EXPECT_EQ(huge.lessThan, 1);
 }
 
 TEST(Decoders, PortCapabilityBits) {

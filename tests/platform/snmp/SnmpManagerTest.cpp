@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,65 @@ TEST(SnmpManager, StrToOidTakesDottedDecimalOnly) {
         AsnObjectIdentifier oid = {42};
         EXPECT_EQ(SnmpMgrStrToOid(c.text, oid), c.valid) << c.text;
         EXPECT_EQ(oid, c.valid ? c.oid : AsnObjectIdentifier{42}) << c.text;
+    }
+}
+
+// A base, a suffix and index numbers read as the text they join to, however
+// the text is cut, the first time and again (when the thread has kept the
+// OID), and with more texts than the thread keeps.
+TEST(SnmpManager, StrToOidOfPiecesReadsAsTheJoinedText) {
+    std::string long127 = ".1.3";
+    for (int i = 2; i < 127; ++i) {
+        long127 += ".5";
+    }
+    const std::vector<std::string> texts = {
+        ".1.3.6.1.4.1.4917.127.1.1.157.3.13.3.1.2",
+        "1.3.6",
+        ".2.999.4294967295",
+        long127,
+        "",
+        ".",
+        ".1",
+        "1",
+        ".1.3.",
+        "..1.3",
+        ".1..3",
+        ".1.3.x",
+        ".1.3.4294967296",
+        ".3.1",
+        ".1.40",
+    };
+    const std::vector<std::vector<std::uint32_t>> indexes = {{}, {3}, {2, 0, 0, 0, 0, 1, 4, 77}};
+    for (const std::string& text : texts) {
+        for (const auto& index : indexes) {
+            std::string joined = text;
+            for (const std::uint32_t number : index) {
+                joined += "." + std::to_string(number);
+            }
+            AsnObjectIdentifier expected = {42};
+            const bool valid = SnmpMgrStrToOid(joined, expected);
+            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                for (int again = 0; again < 2; ++again) {
+                    AsnObjectIdentifier oid = {42};
+                    const std::string_view first = std::string_view(text).substr(0, cut);
+                    const std::string_view second = std::string_view(text).substr(cut);
+                    EXPECT_EQ(SnmpMgrStrToOid(first, second, index, oid), valid) << joined;
+                    EXPECT_EQ(oid, expected) << joined << " cut at " << cut;
+                }
+            }
+        }
+    }
+    // Many more OIDs than the thread keeps, each read twice in turn.
+    const std::string base = ".1.3.6.1.4.1.4917.127.1.1.157";
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t n = 0; n < 3000; ++n) {
+            AsnObjectIdentifier oid;
+            const std::string suffix = ".3." + std::to_string(n % 7) + "." + std::to_string(n);
+            ASSERT_TRUE(SnmpMgrStrToOid(base, suffix, std::vector<std::uint32_t>{n + 1}, oid));
+            AsnObjectIdentifier expected;
+            ASSERT_TRUE(SnmpMgrStrToOid(base + suffix + "." + std::to_string(n + 1), expected));
+            ASSERT_EQ(oid, expected) << suffix;
+        }
     }
 }
 
@@ -115,6 +176,37 @@ TEST(SnmpManager, TimeOutIsRealTime) {
     EXPECT_FALSE(SnmpMgrRequest(session, SNMP_REQUEST_GET, list, status, index));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(SnmpMgrLastError(), SNMP_ERROR_TIMEOUT);
+    EXPECT_TRUE(SnmpMgrClose(session));
+}
+
+// A request that goes unanswered is sent again as often as the session
+// allows, and the reply to a later try ends the wait with its values.
+TEST(SnmpManager, RetriesUntilAReplyComes) {
+    QvxSim sim(R"({"objects": [{"oid": ".1.3.6.1.2.1.1.5.0", "type": "INTEGER", "value": 5}],
+                   "faults": [{"oid": ".1.3.6.1.2.1.1.5.0", "fault": "no-answer"}]})");
+    // Tries 100 ms apart for up to 40 s.
+    const SnmpSession session = SnmpMgrOpen(sim.Address(), "public", 100, 400);
+    ASSERT_NE(session, 0);
+    SnmpVarBindList list(1);
+    ASSERT_TRUE(SnmpMgrStrToOid(".1.3.6.1.2.1.1.5.0", list[0].name));
+    // The agent answers again once the first try has reached it, so that
+    // only a retry can be answered.
+    std::thread answerAgain([&sim] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sim.RequestLog().empty() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        sim.ClearFaults();
+    });
+    int status = -1;
+    int index = -1;
+    const bool replied = SnmpMgrRequest(session, SNMP_REQUEST_GET, list, status, index);
+    answerAgain.join();
+    ASSERT_TRUE(replied) << SnmpMgrLastError();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list[0].value.asnType, ASN_TYPE_INTEGER);
+    EXPECT_EQ(list[0].value.number, 5);
+    EXPECT_GE(sim.RequestLog().size(), 2U);
     EXPECT_TRUE(SnmpMgrClose(session));
 }
 
