@@ -184,3 +184,28 @@ int QVX_DisableAllPorts(const QvxInstrument& instrument, const ConfigurationList
 int QVX_SelectPort(const QvxInstrument& instrument, const ConfigurationEntry& entry,
                    const RowStatePictures& pictures, int statusColumn,
                    MeasureThreadContext* context);
+
+// ---- Port reconfiguration ----
+
+// Applies the entry at 1-based index of list to its port, in this order:
+// (TS Router edition with "Intern") every other port the list uses off and
+// the entry's port given its type; monitoring stopped with the wait for the
+// stop in the log; the monitoring configuration (a measurement thread only
+// when it differs from the one it wrote last, with that configuration's
+// limits into context->instrument.currentLimits); the edition's parameter
+// writer (ipIndex and ipFlag go to the IP writer); (TS Router edition with
+// an external router) the router input entry.port; the settling wait, or a
+// pause of 1000 ms * Measure.extraSwitchingTime + 3000 ms in the editions
+// without one; the user texts; the log cleared (context->logSequenceNumber
+// reset); monitoring started. Every failure is shown and retried through
+// ErrorHandling.
+//
+// 1 when monitoring runs with the entry's settings; 0 when a step was given
+// up, the port left as the steps before it had brought it (nothing is
+// undone; with a context, monitoringStopped stays 1). With an external
+// router an input name the instrument refuses moves the entry's
+// userTextVariant on, and the entry is written back into list at once. An
+// index outside the list is refused (0) before anything is sent.
+int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ipFlag,
+                            const RowStatePictures& pictures, int statusColumn,
+                            MeasureThreadContext* context, ConfigurationList& list, int index);

@@ -19,6 +19,8 @@
 #include "qvxMib.h"
 
 struct MeasureThreadContext {
+    // The number of the thread's entries.
+    int entryCount = 0;
     // The thread's entries in table order, and the 1-based position of the
     // current one (1 at thread start).
     int currentIndex = 1;
@@ -41,10 +43,23 @@ struct MeasureThreadContext {
     // The newest downloaded log sequence number of the port;
     // LOG_SEQUENCE_NONE_READ since the port's log was last cleared.
     std::uint32_t logSequenceNumber = LOG_SEQUENCE_NONE_READ;
+    // The most severe log class among the current entry's kept log entries;
+    // 5 none.
+    int worstLogClass = 5;
     // The monitoring-configuration index last written to the port, -1 none.
     int lastMonitorConfiguration = -1;
     // The position of the entry last applied to the port, -1 none.
     int lastConfiguredIndex = -1;
+    // The first entry of the current pass found outside its active period;
+    // 0 none.
+    int firstInactiveIndex = 0;
+    // 1 while the thread is parked by RUN_STOP: the resume starts the pass
+    // again at entry 1.
+    int restartPending = 0;
+    // 1 after an entry jump until the thread leaves its park.
+    int noFurtherInformation = 0;
+    // Repetitions of the current entry after an error.
+    int repetitionCount = 0;
     // 1 while monitoring on the port is stopped.
     int monitoringStopped = 0;
     // IP edition: the analyzer's own IP preset row that feeds the port.
@@ -53,6 +68,9 @@ struct MeasureThreadContext {
     int ipInputActivated = 0;
     // The "Enable logging" switch as taken at the start of the cycles.
     int loggingEnabled = 0;
+    // How often the thread has left a park to go on; a step during which it
+    // changed was cut short by a pause or a stop, whatever it returned.
+    int resumeCount = 0;
 };
 
 // ---- Hooks into the layers above ----

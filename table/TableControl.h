@@ -6,6 +6,7 @@
 // table in use (Table.panel, Table.control): the main panel's configuration
 // table, or the active-period editor's copy of it while the editor is open.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@
 #include "UiTypes.h"
 
 struct TableRecord {
-    int rows = 0;            // entry rows shown; the add row is not counted
-    Point activeCell{0, 0};  // last active cell right of column 3: the fill source
-    int contextRow = 0;      // row of the last right click; 0 none
-    int requestedRow = 0;    // row whose status picture was clicked; under Measure.lock
-    int copiedRow = 0;       // row that "Copy" remembered; 0 none
-    int undoPosition = 0;    // 1-based position in the undo history; 0 empty
-    int control = 0;         // the table in use
+    // Entry rows shown; the add row is not counted. Atomic, like activeCell:
+    // the cycles' threads switch the layouts and read them too.
+    std::atomic<int> rows{0};
+    std::atomic<Point> activeCell{
+        Point{0, 0}};      // last active cell right of column 3: the fill source
+    int contextRow = 0;    // row of the last right click; 0 none
+    int requestedRow = 0;  // row whose status picture was clicked; under Measure.lock
+    int copiedRow = 0;     // row that "Copy" remembered; 0 none
+    int undoPosition = 0;  // 1-based position in the undo history; 0 empty
+    int control = 0;       // the table in use
     int panel = 0;
 };
 

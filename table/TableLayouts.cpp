@@ -227,7 +227,7 @@ void CreateTooltipList(std::vector<std::string>* list) {
     const int control = Table.control;
     std::vector<std::string> texts;
     const std::size_t count =
-        std::min(current.size(), static_cast<std::size_t>(std::max(Table.rows, 0)));
+        std::min(current.size(), static_cast<std::size_t>(std::max(Table.rows.load(), 0)));
     for (std::size_t i = 0; i < count; ++i) {
         const ConfigurationEntry& entry = current[i];
         const int row = entry.row;

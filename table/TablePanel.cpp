@@ -44,11 +44,11 @@ constexpr DimmedButton kButtons[] = {
     {&DimmStructure::pauseDimmed, PICTUREBUTTON_PAUSE, 0},
 };
 
-// The panel and control of a button: the editor's own copy while the editor
-// holds the table, else the main panel's button (also for the buttons the
-// editor has no copy of, which stay on the hidden main panel).
-Point ButtonOf(const DimmedButton& button) {
-    if (EditorHoldsTable() && button.editorControl != 0) {
+// The panel and control of a button: the editor's own copy when the editor
+// held the table at the dimming, else the main panel's button (also for the
+// buttons the editor has no copy of, which stay on the hidden main panel).
+Point ButtonOf(const DimmedButton& button, int tablePanel) {
+    if (Gui.apePanel != 0 && tablePanel == Gui.apePanel && button.editorControl != 0) {
         return MakePoint(Gui.apePanel, button.editorControl);
     }
     return MakePoint(Gui.mainPanel, button.mainControl);
@@ -59,8 +59,9 @@ Point ButtonOf(const DimmedButton& button) {
 DimmStructure DimmAllAvailable() {
     std::lock_guard<OwnedLock> guard(Measure.lock);
     DimmStructure record;
+    record.panel = Table.panel;
     for (const DimmedButton& button : kButtons) {
-        const Point at = ButtonOf(button);
+        const Point at = ButtonOf(button, record.panel);
         int dimmed = 1;
         GetCtrlAttribute(at.x, at.y, CtrlAttr::Dimmed, dimmed);
         record.*button.flag = dimmed == 0 ? 1 : 0;
@@ -75,7 +76,7 @@ void RestoreDimmStructure(DimmStructure record) {
     std::lock_guard<OwnedLock> guard(Measure.lock);
     for (const DimmedButton& button : kButtons) {
         if (record.*button.flag == 1) {
-            const Point at = ButtonOf(button);
+            const Point at = ButtonOf(button, record.panel);
             SetCtrlAttribute(at.x, at.y, CtrlAttr::Dimmed, 0);
         }
     }

@@ -8,7 +8,9 @@
 #include "UiTypes.h"
 
 // Which buttons DimmAllAvailable dimmed: 1 for a button it found usable and
-// dimmed, 0 for one that was dimmed already.
+// dimmed, 0 for one that was dimmed already; and the panel that held the
+// table then, whose buttons the restore gives back even when the editor has
+// opened or closed in between.
 struct DimmStructure {
     int newDimmed = 0;
     int undoDimmed = 0;
@@ -19,12 +21,14 @@ struct DimmStructure {
     int saveDimmed = 0;
     int tableDimmed = 0;
     int pauseDimmed = 0;
+    int panel = 0;
 };
 
 // Under Measure.lock dims every usable command button of the panel of the
 // table in use and returns which ones it dimmed.
 DimmStructure DimmAllAvailable();
-// Under Measure.lock re-enables exactly the buttons flagged in record.
+// Under Measure.lock re-enables exactly the buttons flagged in record, on
+// the panel the record names.
 void RestoreDimmStructure(DimmStructure record);
 // Makes the panel of the table in use the owner of the message boxes
 // (Main.windowHandle) and, when another panel is active, displays it and

@@ -172,7 +172,7 @@ void GetConfigurationFromTable(ConfigurationEntry* entry, int row) {
 
 void GetConfigurationListFromTable(ConfigurationList* list) {
     list->clear();
-    list->reserve(static_cast<std::size_t>(std::max(Table.rows, 0)));
+    list->reserve(static_cast<std::size_t>(std::max(Table.rows.load(), 0)));
     for (int row = 1; row <= Table.rows; ++row) {
         ConfigurationEntry entry;
         GetConfigurationFromTable(&entry, row);

@@ -88,3 +88,17 @@ const ConfigurationList* TableGetLastUndoRedoStep() {
     // The history keeps the list it lends until its next change.
     return History.Current().get();
 }
+
+std::shared_ptr<const ConfigurationList> TableGetCurrentConfiguration() {
+    return History.Current();
+}
+
+int TableSetUserTextVariant(const std::shared_ptr<const ConfigurationList>& shown, int index,
+                            int variant) {
+    if (!shown || index < 1 || static_cast<std::size_t>(index) > shown->size()) {
+        return 0;
+    }
+    ConfigurationEntry entry = (*shown)[static_cast<std::size_t>(index - 1)];
+    entry.userTextVariant = variant;
+    return History.ReplaceShownEntry(shown, static_cast<std::size_t>(index - 1), entry) ? 1 : 0;
+}

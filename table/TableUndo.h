@@ -28,6 +28,16 @@ void TableClearUndoRedoSteps();
 // empty; valid until the next push, undo, redo or emptying. A user that keeps
 // entries beyond that copies them.
 const ConfigurationList* TableGetLastUndoRedoStep();
+// The same snapshot, held: it stays valid for as long as the caller keeps
+// it, whatever the history does meanwhile. For threads other than the
+// user-interface thread. Null while the history is empty.
+std::shared_ptr<const ConfigurationList> TableGetCurrentConfiguration();
+// Gives the entry at 1-based index of the snapshot shown the user-text
+// variant, while `shown` (from TableGetCurrentConfiguration) is still the
+// snapshot shown. 1 when written; 0 and no change when the history has moved
+// on since (a push, a step, emptying) or index names no entry.
+int TableSetUserTextVariant(const std::shared_ptr<const ConfigurationList>& shown, int index,
+                            int variant);
 
 // The editor refreshes itself after an undo or redo, and mirrors the main
 // panel's undo and redo buttons on its own; until it installs its own,
@@ -55,6 +65,12 @@ class ConfigurationHistory {
     bool StepOlder();
     bool StepNewer();
     void Clear();
+    // Puts entry in place of the entry at 0-based index of the snapshot
+    // shown, while `shown` is still the list Current() gives for it; the
+    // other snapshots keep theirs. The list lent before stays valid and as it
+    // was until the next push, step or emptying. false when nothing changed.
+    bool ReplaceShownEntry(const std::shared_ptr<const ConfigurationList>& shown, std::size_t index,
+                           const ConfigurationEntry& entry);
 
     int Position() const;  // 1 the newest; 0 empty
     int Count() const;
@@ -72,4 +88,6 @@ class ConfigurationHistory {
     int position_ = 0;
     // The snapshot at position_ as a list, built when first asked for.
     mutable std::shared_ptr<const ConfigurationList> current_;
+    // Lists replaced by ReplaceShownEntry, kept until the lent one may go.
+    std::vector<std::shared_ptr<const ConfigurationList>> replaced_;
 };

@@ -57,6 +57,7 @@ void ConfigurationHistory::Push(ConfigurationList list) {
     }
     snapshots_.push_front(std::move(fresh));
     position_ = 1;
+    replaced_.clear();
     while (snapshots_.size() > static_cast<std::size_t>(kUndoHistoryLength)) {
         snapshots_.pop_back();
     }
@@ -70,6 +71,7 @@ bool ConfigurationHistory::StepOlder() {
     }
     ++position_;
     current_.reset();
+    replaced_.clear();
     return true;
 }
 
@@ -80,6 +82,7 @@ bool ConfigurationHistory::StepNewer() {
     }
     --position_;
     current_.reset();
+    replaced_.clear();
     return true;
 }
 
@@ -88,6 +91,27 @@ void ConfigurationHistory::Clear() {
     snapshots_.clear();
     position_ = 0;
     current_.reset();
+    replaced_.clear();
+}
+
+bool ConfigurationHistory::ReplaceShownEntry(const std::shared_ptr<const ConfigurationList>& shown,
+                                             std::size_t index, const ConfigurationEntry& entry) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (position_ == 0 || !shown || current_ != shown || index >= shown->size()) {
+        return false;
+    }
+    ConfigurationEntry stored = entry;
+    stored.row = 0;
+    // A new entry rather than a change of the old one: the older snapshots
+    // may share it.
+    snapshots_[static_cast<std::size_t>(position_ - 1)][index] =
+        std::make_shared<const ConfigurationEntry>(stored);
+    auto list = std::make_shared<ConfigurationList>(*current_);
+    stored.row = static_cast<int>(index) + 1;
+    (*list)[index] = stored;
+    replaced_.push_back(current_);
+    current_ = std::move(list);
+    return true;
 }
 
 int ConfigurationHistory::Position() const {

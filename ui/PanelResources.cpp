@@ -22,6 +22,10 @@ void RegisterOrvanePanelResources() {
 
 // The communities are settings rather than words built into the program;
 // the defaults are the usual write community of SNMP agents.
+std::string DefaultInstrumentAddress() {
+    return SettingOr("ORVANE_INSTRUMENT_ADDRESS", "127.0.0.1");
+}
+
 std::string DefaultInstrumentCommunity() {
     return SettingOr("ORVANE_INSTRUMENT_COMMUNITY", "private");
 }

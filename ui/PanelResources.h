@@ -14,6 +14,9 @@ inline constexpr const char* IP_PRESETS_RESOURCE = "IpPresets.uir";
 // to call more than once.
 void RegisterOrvanePanelResources();
 
+// The instrument's address that the connection field shows at start:
+// ORVANE_INSTRUMENT_ADDRESS, or "127.0.0.1" (the instrument's own computer).
+std::string DefaultInstrumentAddress();
 // The instrument's default write community: ORVANE_INSTRUMENT_COMMUNITY, or
 // "private" when that is not set.
 std::string DefaultInstrumentCommunity();

@@ -19,6 +19,7 @@
 
 class AnalyzerTest : public StartedProgramTest {
   protected:
+    void SetUp() override;
     void TearDown() override;
 
     // Starts the simulator with scenario; analyzer n (1-based) has the MAC
@@ -34,6 +35,22 @@ class AnalyzerTest : public StartedProgramTest {
 
     // Runs op on a thread and presses Abort as soon as its error shows.
     static int WithAbort(const std::function<int()>& op);
+    // Runs op on a thread and ends sim's faults as soon as its error shows,
+    // so that the retry after the wait succeeds.
+    static int WithFaultsEndedOnError(QvxSim& sim, const std::function<int()>& op);
+
+    // The texts handed to ErrorHandling since the last call, in order; the
+    // program's ErrorHandling still shows them and waits.
+    static std::vector<std::string> ShownErrors();
+
+    // The requests as the port steps they belong to, "step:port" (the port
+    // or IP preset row the OID names), a run of reads of one step counted
+    // once: "type?" and "type=" the port type read and written, "stop" and
+    // "start" the monitoring control, "stop-watch" the log reads of the
+    // stop's wait, "monitor-configuration", "parameters" (a tuning or IP
+    // preset row), "settle:<column>" the settling polls, "user-texts",
+    // "clear-log", "led"; anything else by its OID.
+    static std::vector<std::string> Steps(const std::vector<QvxSimRequest>& requests);
 
     std::unique_ptr<QvxSim> sim_;
     QvxInstrument instrument_;

@@ -108,3 +108,33 @@ TEST_F(TablePanelButtons, ThePanelOfTheTableComesToTheFrontAndOwnsTheMessages) {
     SetTablePanelTopmost();
     EXPECT_EQ(GetActivePanel(), Gui.mainPanel);
 }
+
+// The editor opens or closes while a row is applied: the restore gives back
+// the buttons of the panel that held the table when the dimming began, and
+// leaves the other panel's buttons as they stand (there a button dimmed for
+// its own reason, such as undo with nothing to undo, stays dimmed).
+TEST_F(TablePanelButtons, TheRestoreGivesBackThePanelThatHeldTheTableAtTheDimming) {
+    struct Case {
+        bool dimmedOnEditor;
+        const char* name;
+    };
+    for (const Case c : {Case{true, "editor closed meanwhile"}, Case{false, "editor opened"}}) {
+        const int dimPanel = c.dimmedOnEditor ? Gui.apePanel : Gui.mainPanel;
+        const int otherPanel = c.dimmedOnEditor ? Gui.mainPanel : Gui.apePanel;
+        const int dimUndo = c.dimmedOnEditor ? ApePanel::PICTUREBUTTON_UNDO : PICTUREBUTTON_UNDO;
+        const int otherUndo = c.dimmedOnEditor ? PICTUREBUTTON_UNDO : ApePanel::PICTUREBUTTON_UNDO;
+        SetCtrlAttribute(dimPanel, dimUndo, CtrlAttr::Dimmed, 0);
+        SetCtrlAttribute(otherPanel, otherUndo, CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_RUN, CtrlAttr::Dimmed, 0);
+
+        Table.panel = dimPanel;
+        const DimmStructure record = DimmAllAvailable();
+        EXPECT_EQ(Dimmed(dimPanel, dimUndo), 1) << c.name;
+        Table.panel = otherPanel;
+        RestoreDimmStructure(record);
+
+        EXPECT_EQ(Dimmed(dimPanel, dimUndo), 0) << c.name;
+        EXPECT_EQ(Dimmed(otherPanel, otherUndo), 1) << c.name;
+        EXPECT_EQ(Dimmed(Gui.mainPanel, PICTUREBUTTON_RUN), 0) << c.name;
+    }
+}

@@ -128,4 +128,35 @@ TEST(UndoHistory, ALentSnapshotOutlivesLaterSteps) {
     EXPECT_EQ(*lent, Numbered(1));
 }
 
+// The apply-one-row thread writes an entry's new prefix variant back into
+// the snapshot it applied, from its own thread.
+TEST(UndoHistory, AnEntryOfTheShownSnapshotIsReplacedWhileItIsStillShown) {
+    ConfigurationHistory history;
+    history.Push(Numbered(1));
+    history.Push(Numbered(1));  // the same entries, shared by both snapshots
+    const auto shown = history.Current();
+    const ConfigurationList* lent = shown.get();
+    ConfigurationEntry entry = (*shown)[1];
+    entry.userTextVariant = 2;
+    entry.row = 7;
+    ASSERT_TRUE(history.ReplaceShownEntry(shown, 1, entry));
+    EXPECT_EQ(history.Current()->at(1).userTextVariant, 2);
+    EXPECT_EQ(history.Current()->at(1).row, 2) << "rows stay the list positions";
+    EXPECT_EQ(lent->at(1).userTextVariant, 0) << "the list lent before stays as it was";
+    EXPECT_EQ(history.StoredEntries(), 4u);
+    // Built again from the stored entries, it keeps the replacement; the
+    // older snapshot keeps its own entry.
+    ASSERT_TRUE(history.StepOlder());
+    EXPECT_EQ(history.Current()->at(1).userTextVariant, 0);
+    ASSERT_TRUE(history.StepNewer());
+    EXPECT_EQ(history.Current()->at(1).userTextVariant, 2);
+
+    // Once the history has moved on, nothing is replaced.
+    const auto before = history.Current();
+    history.Push(Numbered(2));
+    EXPECT_FALSE(history.ReplaceShownEntry(before, 1, entry));
+    EXPECT_FALSE(history.ReplaceShownEntry(history.Current(), 3, entry));
+    EXPECT_EQ(*history.Current(), Numbered(2));
+}
+
 }  // namespace
