@@ -1,0 +1,58 @@
+#include "MeasureHooks.h"
+
+MeasureShellHooks MeasureHooks;
+
+void MeasureSetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument) {
+    if (MeasureHooks.setUpOutputFiles != nullptr) {
+        MeasureHooks.setUpOutputFiles(entry, instrument);
+    }
+}
+
+void MeasureWriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& results,
+                                    const std::vector<LogEntry>& logEntries) {
+    if (MeasureHooks.writeMeasurementToFiles != nullptr) {
+        MeasureHooks.writeMeasurementToFiles(entry, results, logEntries);
+    }
+}
+
+void MeasureCloseOutputFile(OutputFile& file) {
+    if (MeasureHooks.closeOutputFile != nullptr) {
+        MeasureHooks.closeOutputFile(file);
+    }
+}
+
+int MeasureSnmpAgentAddAlias(const std::string& alias) {
+    return MeasureHooks.snmpAgentAddAlias != nullptr ? MeasureHooks.snmpAgentAddAlias(alias) : 0;
+}
+
+void MeasureSnmpAgentUpdateAlias(Edition edition, int hasW61, int isDvbs2, int aliasRow,
+                                 const RfResults* results, int logEntryCount) {
+    if (MeasureHooks.snmpAgentUpdateAlias != nullptr) {
+        MeasureHooks.snmpAgentUpdateAlias(edition, hasW61, isDvbs2, aliasRow, results,
+                                          logEntryCount);
+    }
+}
+
+void MeasureSnmpAgentDeleteAliases() {
+    if (MeasureHooks.snmpAgentDeleteAliases != nullptr) {
+        MeasureHooks.snmpAgentDeleteAliases();
+    }
+}
+
+void MeasureSetRecoverAfterRebootStatus(int status) {
+    if (MeasureHooks.setRecoverAfterRebootStatus != nullptr) {
+        MeasureHooks.setRecoverAfterRebootStatus(status);
+    }
+}
+
+void MeasureSetMeasurementResultsGreyState(int grey) {
+    if (MeasureHooks.setMeasurementResultsGreyState != nullptr) {
+        MeasureHooks.setMeasurementResultsGreyState(grey);
+    }
+}
+
+void MeasurePauseThread() {
+    if (MeasureHooks.pauseThread != nullptr) {
+        MeasureHooks.pauseThread();
+    }
+}

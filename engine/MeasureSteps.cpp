@@ -1,0 +1,157 @@
+// The steps before the measurement of an entry: the active-period test with
+// its handling of idle passes, the cycle initialisation, the input check and
+// the configuration step with the measurement-time wait.
+
+#include <mutex>
+
+#include "Edition.h"
+#include "MeasureControl.h"
+#include "MeasureEngine.h"
+#include "MeasureHooks.h"
+#include "MeasureQvxControl.h"
+#include "MeasureRecord.h"
+#include "RouterControl.h"
+#include "pal.h"
+
+namespace {
+
+constexpr int kFlashMs = 500;
+constexpr const char* kCycleText = ">>> Performing cycle operation";
+
+int DayFlag(const Aps& aps, int weekday) {
+    switch (weekday) {
+        case 0:
+            return aps.sunday;
+        case 1:
+            return aps.monday;
+        case 2:
+            return aps.tuesday;
+        case 3:
+            return aps.wednesday;
+        case 4:
+            return aps.thursday;
+        case 5:
+            return aps.friday;
+        case 6:
+            return aps.saturday;
+        default:
+            return 0;
+    }
+}
+
+// Half a second of the flash; a change of the run control cuts it short.
+void FlashPause() {
+    Measure.wake.WaitUntil(kFlashMs, [] { return Measure.runControl != RUN_ACTIVE; });
+}
+
+// A whole pass without an active entry: monitoring on the port stopped once
+// per idle stretch, the next active entry applied in full, and the status
+// cells of all the thread's rows flashed. false when the stop was given up.
+bool HandleIdlePass(MeasureThreadContext* context) {
+    if (context->monitoringStopped == 0) {
+        if (QVX_CheckForMonitoringStopLog(context->instrument, context->currentEntry,
+                                          context->pictures, 1, context) == 0) {
+            return false;
+        }
+        context->monitoringStopped = 1;
+    }
+    context->lastConfiguredIndex = -1;
+    FlashPause();
+    for (const ConfigurationEntry& entry : context->entries) {
+        SetCellDimmed(1, entry.row, 0);
+    }
+    FlashPause();
+    for (const ConfigurationEntry& entry : context->entries) {
+        SetCellDimmed(1, entry.row, 1);
+    }
+    context->currentEntry = context->entries[static_cast<std::size_t>(context->currentIndex - 1)];
+    return true;
+}
+
+}  // namespace
+
+bool ActivePeriodHolds(const Aps& aps, const DateTime& now) {
+    const int hour = now.hour;
+    const int minute = now.minute;
+    if (aps.fromHour > hour || (aps.fromHour == hour && aps.fromMinute > minute)) {
+        return false;
+    }
+    if (aps.toHour < hour || (aps.toHour == hour && aps.toMinute < minute)) {
+        return false;
+    }
+    return DayFlag(aps, now.weekday) != 0;
+}
+
+int MeasureThreadCheckActivePeriod(MeasureThreadContext* context) {
+    const bool active = ActivePeriodHolds(context->currentEntry.aps, GetCurrentDateTime());
+    // Through the hook, which is this same wait once the engine is set up.
+    if (MeasureThreadCheckButtonsAndWaitAndGetLogsHook(context, 0, std::string(), 0, 0) == 0) {
+        return 0;
+    }
+    if (active) {
+        return 1;
+    }
+    if (context->firstInactiveIndex == 0) {
+        context->firstInactiveIndex = context->currentIndex;
+    } else if (context->firstInactiveIndex == context->currentIndex && !HandleIdlePass(context)) {
+        return 0;
+    }
+    const int row = context->currentEntry.row;
+    SetCellPicture(1, row, context->pictures.sleepingPicture);
+    SetRowCellsDimmed(row, 1);
+    return 0;
+}
+
+void MeasureThreadActiveCycleInitialisation(MeasureThreadContext* context) {
+    context->firstInactiveIndex = 0;
+    context->worstLogClass = kNoLogClass;
+    const int row = context->currentEntry.row;
+    SetRowCellsDimmed(row, 0);
+    if (context->loggingEnabled == 0) {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        MeasureSetMeasurementResultsGreyState(1);
+    }
+    SetCellColour(2, row, kWorkingColour);
+    SetCellDimmed(1, row, 0);
+    SetCellPicture(1, row, context->pictures.configurePicture);
+}
+
+int MeasureThreadAnalyzerInputConfigurationCheck(MeasureThreadContext* context) {
+    if (EDITION == EDITION_TS_ROUTER && Router.type == ROUTER_TYPE_INTERN) {
+        return 1;
+    }
+    return QVX_VerifyAnalyzerPortType(context->instrument, context->currentEntry, context->pictures,
+                                      1, context) != 0
+               ? 1
+               : 0;
+}
+
+int MeasureThreadConfigurationSet(MeasureThreadContext* context) {
+    if (context->lastConfiguredIndex != context->currentIndex) {
+        context->lastConfiguredIndex = context->currentIndex;
+        if (QVX_ChangeConfiguration(context->instrument, context->ipInputIndex,
+                                    context->ipInputActivated, context->pictures, 1, context,
+                                    context->entries, context->currentIndex) == 0) {
+            return 0;
+        }
+    } else {
+        const int lost = QVX_CheckForTsSyncLoss(context->instrument, context->currentEntry,
+                                                context->pictures, 1, context);
+        if (lost == -1) {
+            return 0;
+        }
+        if (lost == 1) {
+            if (QVX_ClearLog(context->instrument, context->currentEntry, context->pictures, 1,
+                             context) == 0) {
+                return 0;
+            }
+            context->logSequenceNumber = LOG_SEQUENCE_NONE_READ;
+        }
+    }
+    Pal_GetStepProcessingTime(4);
+    return MeasureThreadCheckButtonsAndWaitAndGetLogs(
+               context, context->currentEntry.measurementTime, kCycleText,
+               context->pictures.loggingPicture, context->loggingEnabled) == 1
+               ? 1
+               : 0;
+}

@@ -1,0 +1,542 @@
+// The cycles end to end in the DVB-T2 edition against the simulated
+// instrument: threads per input, the order of requests per entry, the lock
+// test, logging off, pause, stop, restart and entry jumps, the repetition on
+// error, the abort of a retry, active periods, and the start's failures.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Clock.h"
+#include "EngineFixture.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "MainRecord.h"
+#include "MeasureControl.h"
+#include "MeasureRecord.h"
+#include "QvxControl.h"
+#include "TableControl.h"
+#include "TableUndo.h"
+#include "Threads.h"
+#include "UiTable.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kWorkingColour = MakeColor(0, 255, 33);
+
+// The kinds of one port's requests, in order, as letters: S stop, W the
+// settling after the retune, M start, L lock read, R measurement row, D log
+// download.
+std::string PortSequence(const std::vector<PortRequest>& requests, int analyzer, int port) {
+    std::string sequence;
+    for (const PortRequest& r : requests) {
+        if (r.analyzer != analyzer || r.port != port) {
+            continue;
+        }
+        switch (r.kind) {
+            case RequestKind::MonitorStop:
+                sequence += 'S';
+                break;
+            case RequestKind::MonitorStart:
+                sequence += 'M';
+                break;
+            case RequestKind::LockRead:
+                sequence += 'L';
+                break;
+            case RequestKind::MeasurementRow:
+                sequence += 'R';
+                break;
+            case RequestKind::SettlePoll:
+            case RequestKind::LogDownload: {
+                // Runs of polls and of downloads count once.
+                const char letter = r.kind == RequestKind::SettlePoll ? 'W' : 'D';
+                if (sequence.empty() || sequence.back() != letter) {
+                    sequence += letter;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return sequence;
+}
+
+int Count(const std::vector<PortRequest>& requests, RequestKind kind, int analyzer = 0,
+          int port = 0) {
+    int count = 0;
+    for (const PortRequest& r : requests) {
+        count += r.kind == kind && (analyzer == 0 || (r.analyzer == analyzer && r.port == port));
+    }
+    return count;
+}
+
+// The data lines of the CSV files whose names begin with prefix.
+int CsvLines(const std::string& folder, const std::string& prefix) {
+    int lines = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind(prefix, 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file.path());
+        std::string line;
+        int index = 0;
+        while (std::getline(in, line)) {
+            // The header and the blank line under it.
+            if (++index > 2 && !line.empty() && line != "\r") {
+                ++lines;
+            }
+        }
+    }
+    return lines;
+}
+
+int Picture(int row) {
+    int picture = 0;
+    GetTableCellVal(Table.panel, Table.control, MakePoint(1, row), picture);
+    return picture;
+}
+
+int Bitmap(int control) {
+    int bitmap = 0;
+    GetCtrlBitmap(Gui.mainPanel, control, bitmap);
+    return bitmap;
+}
+
+int Dimmed(int control) {
+    int dimmed = -1;
+    GetCtrlAttribute(Gui.mainPanel, control, CtrlAttr::Dimmed, dimmed);
+    return dimmed;
+}
+
+class Cycles : public EngineTest {
+  protected:
+    // Entries of n inputs of `ports` ports each, `perInput` per input,
+    // interleaved in the table: entry k of every input, then k + 1.
+    ConfigurationList Interleaved(int analyzers, int ports, int perInput) {
+        ConfigurationList list;
+        for (int k = 0; k < perInput; ++k) {
+            for (int a = 0; a < analyzers; ++a) {
+                for (int p = 1; p <= ports; ++p) {
+                    list.push_back(Entry(
+                        a, p,
+                        "E" + std::to_string(a + 1) + std::to_string(p) + std::to_string(k + 1)));
+                }
+            }
+        }
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST_F(Cycles, EveryInputRunsItsEntriesInTableOrderInAThreadOfItsOwn) {
+    StartInstrument(2, 2);
+    SetConfiguration(Interleaved(2, 2, 3));
+    Start();
+    EXPECT_EQ(Measure.threadCount, 4);
+    EXPECT_EQ(Main.state, STATE_RUNNING);
+    // Two passes of every input.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto sorted = Classify(Requests());
+        for (int a = 1; a <= 2; ++a) {
+            for (int p = 1; p <= 2; ++p) {
+                if (Count(sorted, RequestKind::MeasurementRow, a, p) < 6) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }));
+    Stop();
+    const auto sorted = Classify(Requests());
+    for (int a = 1; a <= 2; ++a) {
+        for (int p = 1; p <= 2; ++p) {
+            SCOPED_TRACE("A" + std::to_string(a) + " P" + std::to_string(p));
+            // Three entries on one port: each is applied in full before it is
+            // measured, its log downloaded during its measurement time.
+            const std::string sequence = PortSequence(sorted, a, p);
+            const std::string entry = "SWMDLR";
+            const std::size_t whole = sequence.size() / entry.size();
+            ASSERT_GE(whole, 6u) << sequence;
+            for (std::size_t i = 0; i + 1 < whole; ++i) {
+                EXPECT_EQ(sequence.substr(i * entry.size(), entry.size()), entry) << sequence;
+            }
+            // Every measurement reached its entry's measurement file.
+            int lines = 0;
+            for (int k = 1; k <= 3; ++k) {
+                const std::string alias =
+                    "E" + std::to_string(a) + std::to_string(p) + std::to_string(k);
+                const int entryLines =
+                    CsvLines(folder_.path(), "Measure_" + Qvx.siteName + "_" + alias + "[");
+                EXPECT_GE(entryLines, 2) << alias;
+                lines += entryLines;
+            }
+            EXPECT_EQ(lines, Count(sorted, RequestKind::MeasurementRow, a, p));
+        }
+    }
+    // Back in the configuration layout, with the entries of the table.
+    EXPECT_EQ(TableGetColumn("Error logs"), -1);
+    EXPECT_EQ(Table.rows, 12);
+}
+
+TEST_F(Cycles, AnUnlockedPortIsNeverAskedForItsMeasurementRow) {
+    StartInstrument(1, 2, {{"locked", false}});
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+        return CsvLines(folder_.path(), "Measure_" + Qvx.siteName + "_one[") >= 2 &&
+               CsvLines(folder_.path(), "Measure_" + Qvx.siteName + "_two[") >= 2;
+    }));
+    {
+        // The row of a reading without lock: "Lost" in alarm red, every
+        // result "---".
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        const int carrier = TableGetColumn("Car- rier");
+        EXPECT_EQ(CellText(carrier, 1), "Lost");
+        EXPECT_EQ(CellColour(carrier, 1), MakeColor(255, 50, 50));
+        const int level = TableGetColumn("Level [dBm]");
+        EXPECT_EQ(CellText(level, 1), "---");
+        EXPECT_EQ(CellColour(level, 1), MakeColor(255, 220, 220));
+    }
+    Stop();
+    const auto sorted = Classify(Requests());
+    EXPECT_GE(Count(sorted, RequestKind::LockRead), 4);
+    EXPECT_EQ(Count(sorted, RequestKind::MeasurementRow), 0);
+}
+
+TEST_F(Cycles, WithLoggingOffTheCyclesOnlySwitchConfigurations) {
+    Io.loggingEnabled = 0;
+    StartInstrument(1, 1);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 1, "two")});
+    Start();
+    // Both entries configured twice.
+    ASSERT_TRUE(
+        WaitFor([&] { return Count(Classify(Requests()), RequestKind::MonitorStart, 1, 1) >= 4; }));
+    EXPECT_TRUE(WaitFor([&] { return Picture(1) == Bitmap(PICTURE_CHECK); }));
+    Stop();
+    const auto sorted = Classify(Requests());
+    EXPECT_EQ(Count(sorted, RequestKind::LogDownload), 0);
+    EXPECT_EQ(Count(sorted, RequestKind::LockRead), 0);
+    EXPECT_EQ(Count(sorted, RequestKind::MeasurementRow), 0);
+    EXPECT_EQ(CsvLines(folder_.path(), "Measure_"), 0);
+    EXPECT_EQ(CsvLines(folder_.path(), "Log_"), 0);
+}
+
+TEST_F(Cycles, APauseParksEveryThreadSilentlyAndContinueReconfiguresInFull) {
+    StartInstrument(1, 2);
+    // One entry per input: it stays configured from pass to pass.
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 6; }));
+    const auto running = Classify(Requests());
+    EXPECT_EQ(Count(running, RequestKind::MonitorStop, 1, 1), 1) << "configured once";
+
+    ASSERT_EQ(SetMeasureRunControl(RUN_PAUSE), RUN_PAUSE);
+    ASSERT_EQ(WaitForParkedMeasureThreads(30000), 1);
+    sim_->ClearLog();
+    // Parked for 20 s of program time: nothing goes to the instrument.
+    const double parked = ClockSeconds();
+    ASSERT_TRUE(WaitFor([&] { return ClockSeconds() - parked > 20.0; }));
+    EXPECT_TRUE(Requests().empty());
+
+    ASSERT_EQ(SetMeasureRunControl(RUN_ACTIVE), RUN_ACTIVE);
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 2; }));
+    Stop();
+    const auto resumed = Classify(Requests());
+    for (int p = 1; p <= 2; ++p) {
+        EXPECT_EQ(PortSequence(resumed, 1, p).substr(0, 3), "SWM") << "port " << p;
+    }
+}
+
+TEST_F(Cycles, TheMeasurementTimeIsWaitedWithoutTheLockAndAPauseEndsItAtOnce) {
+    StartInstrument(1, 2);
+    ConfigurationEntry one = Entry(0, 1, "one");
+    ConfigurationEntry two = Entry(0, 2, "two");
+    one.measurementTime = two.measurementTime = 3600;
+    SetConfiguration({one, two});
+    Start();
+    ASSERT_TRUE(WaitFor([] {
+        return Picture(1) == Bitmap(PICTURE_LOGGING) && Picture(2) == Bitmap(PICTURE_LOGGING);
+    }));
+    // From here a 500 ms step of the wait lasts 50 s: a wait that slept its
+    // steps holding the measurement lock, or slept a step out before it
+    // looked at the run control again, would hold everything below up for
+    // that long.
+    struct ScaleBack {
+        double scale = ClockScale();
+        ~ScaleBack() { SetClockScale(scale); }
+    } scaleBack;
+    SetClockScale(100.0);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        EXPECT_EQ(Measure.runControl, RUN_ACTIVE);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    ASSERT_EQ(SetMeasureRunControl(RUN_PAUSE), RUN_PAUSE);
+    EXPECT_TRUE(WaitFor([] { return Measure.activeThreadCount == 0; }, 10000));
+    SetClockScale(scaleBack.scale);
+    Stop();
+    // Neither wait came to its end: no reading was taken.
+    EXPECT_EQ(Count(Classify(Requests()), RequestKind::LockRead), 0);
+}
+
+TEST_F(Cycles, AParkInTheActivePeriodTestResumesWithTheEntryToTake) {
+    struct Case {
+        const char* name;
+        int runControl;
+        int jumpTo;       // a row applied by hand during the park, 0 none
+        int expectedRow;  // the entry the thread takes after the resume
+    };
+    const Case cases[] = {
+        {"stop and restart: the first entry", RUN_STOP, 0, 1},
+        {"pause with a jump: the jump's target", RUN_PAUSE, 3, 3},
+    };
+    static std::atomic<int> parkAtCall{0};
+    static std::atomic<int> calls{0};
+    static std::atomic<int> parkRequest{RUN_ACTIVE};
+    static std::mutex rowsLock;
+    static std::vector<int> rows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(1, 1);
+        // Four entries outside their period: the thread only tests them.
+        ConfigurationList list;
+        for (int k = 1; k <= 4; ++k) {
+            ConfigurationEntry entry = Entry(0, 1, "E" + std::to_string(k));
+            entry.activePeriod = "-- 00:00-23:59";
+            entry.aps = Aps{0, 0, 0, 0, 0, 0, 0, 0, 0, 23, 59};
+            list.push_back(entry);
+        }
+        SetConfiguration(list);
+        calls = 0;
+        parkAtCall = 6;  // entry 2 of the second pass
+        parkRequest = c.runControl;
+        {
+            std::lock_guard<std::mutex> guard(rowsLock);
+            rows.clear();
+        }
+        // The active-period test's wait: the stop or pause arrives right
+        // there, at a chosen call.
+        MeasureThreadCheckButtonsAndWaitAndGetLogsHook = [](MeasureThreadContext* context,
+                                                            int seconds, const std::string& text,
+                                                            int picture, int getLogs) {
+            {
+                std::lock_guard<std::mutex> guard(rowsLock);
+                rows.push_back(context->currentEntry.row);
+            }
+            if (++calls == parkAtCall) {
+                SetMeasureRunControl(parkRequest);
+            }
+            return MeasureThreadCheckButtonsAndWaitAndGetLogs(context, seconds, text, picture,
+                                                              getLogs);
+        };
+        Start();
+        ASSERT_EQ(WaitForParkedMeasureThreads(30000), 1);
+        ASSERT_TRUE(WaitFor([] { return Measure.activeThreadCount == 0; }));
+        std::size_t parkedAt = 0;
+        {
+            std::lock_guard<std::mutex> guard(rowsLock);
+            parkedAt = rows.size();
+            ASSERT_EQ(rows.back(), 2);
+        }
+        if (c.jumpTo != 0) {
+            {
+                std::lock_guard<OwnedLock> guard(Measure.lock);
+                Table.requestedRow = c.jumpTo;
+            }
+            ASSERT_TRUE(WaitFor([&] { return CellColour(2, c.jumpTo) == kWorkingColour; }));
+            std::lock_guard<OwnedLock> guard(Measure.lock);
+            Table.requestedRow = 0;
+        }
+        SetMeasureRunControl(RUN_ACTIVE);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> guard(rowsLock);
+            return rows.size() > parkedAt;
+        }));
+        {
+            std::lock_guard<std::mutex> guard(rowsLock);
+            EXPECT_EQ(rows[parkedAt], c.expectedRow);
+        }
+        Stop();
+        MeasureThreadCheckButtonsAndWaitAndGetLogsHook = MeasureThreadCheckButtonsAndWaitAndGetLogs;
+        Measure.runControl = RUN_ACTIVE;
+        sim_.reset();
+    }
+}
+
+TEST_F(Cycles, AnErrorRepeatsTheEntryAndANegativeCountPausesAllCycles) {
+    struct Case {
+        const char* name;
+        int additionalCycles;
+        bool clearsAfterFirst;  // the lock comes back after the first measurement
+        int measurements;       // of the first entry before the next one
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"none: the error picture at once", 0, false, 1, false},
+        {"two, persisting: three in all", 2, false, 3, false},
+        {"two, cleared: the check picture after two", 2, true, 2, false},
+        {"minus one, persisting: all cycles pause after two", -1, false, 2, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case's files in a folder of their own.
+        const std::string folder = folder_ / ("case" + std::to_string(++index));
+        std::filesystem::create_directory(folder);
+        Io.measurementFolder.Set(folder);
+        StartInstrument(1, 1, {{"locked", false}});
+        ConfigurationEntry first = Entry(0, 1, "first");
+        first.additionalCyclesOnError = c.additionalCycles;
+        // Long enough a wait for the test to bring the lock back in time.
+        first.measurementTime = c.clearsAfterFirst ? 100 : 5;
+        ConfigurationEntry second = Entry(0, 1, "second");
+        // Without the pause the thread stays in the second entry's wait
+        // while the first entry's row is looked at.
+        second.measurementTime = c.pauses ? first.measurementTime : 3600;
+        SetConfiguration({first, second});
+        Start();
+        if (c.clearsAfterFirst) {
+            ASSERT_TRUE(
+                WaitFor([&] { return Count(Classify(Requests()), RequestKind::LockRead) >= 1; }));
+            sim_->SetBehaviour(1, 1, {{"locked", true}});
+        }
+        // The second entry is configured (or the cycles pause).
+        ASSERT_TRUE(WaitFor([&] {
+            return c.pauses ? Main.state == STATE_PAUSED
+                            : Count(Classify(Requests()), RequestKind::MonitorStart) >= 2;
+        }));
+        const auto sorted = Classify(Requests());
+        const std::string sequence = PortSequence(sorted, 1, 1);
+        const std::size_t start = sequence.find('M');
+        const std::size_t next = sequence.find('M', start + 1);
+        const std::string firstEntry = sequence.substr(start, next - start);
+        EXPECT_EQ(static_cast<int>(std::count(firstEntry.begin(), firstEntry.end(), 'L')),
+                  c.measurements)
+            << sequence;
+        EXPECT_EQ(Picture(1), Bitmap(c.clearsAfterFirst ? PICTURE_CHECK : PICTURE_ERROR));
+        if (c.pauses) {
+            EXPECT_EQ(Measure.runControl, RUN_PAUSE);
+            EXPECT_EQ(Measure.activeThreadCount, 0);
+            std::string label;
+            GetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_PAUSE, CtrlAttr::LabelText, label);
+            EXPECT_EQ(label, "Continue measurement");
+            EXPECT_EQ(Bitmap(PICTUREBUTTON_PAUSE), Gui.pictures.continuePicture);
+            EXPECT_EQ(Dimmed(PICTUREBUTTON_RUN), 1);
+            EXPECT_EQ(Dimmed(PICTUREBUTTON_PAUSE), 0);
+            // Continue: the next entry follows, measured once.
+            SetMeasureRunControl(RUN_ACTIVE);
+            ASSERT_TRUE(WaitFor(
+                [&] { return CsvLines(folder, "Measure_" + Qvx.siteName + "_second[") >= 1; }));
+            EXPECT_EQ(CsvLines(folder, "Measure_" + Qvx.siteName + "_first["), 2);
+        }
+        Stop();
+        Measure.runControl = RUN_ACTIVE;
+        sim_.reset();
+    }
+}
+
+TEST_F(Cycles, AnAbortDuringARetryEndsAllThreads) {
+    StartInstrument(1, 2);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    // The lock read of port 2 fails until the operator gives it up.
+    sim_->SetFault({{"oid", std::string(QVX_BASE_OID) + ".3.2.1.6.1.16.2.0.0.0.0.1.2"},
+                    {"fault", "error-status"},
+                    {"status", "genErr"}});
+    Start();
+    ASSERT_TRUE(WaitFor([] { return AbortVisible() == 1; }));
+    Gui.abortRequested = 1;
+    ASSERT_EQ(WaitForMeasureThreadsEnded(30000), 1);
+    EXPECT_EQ(Measure.runControl, RUN_TERMINATE);
+    EXPECT_EQ(Main.state, STATE_READY);
+    EXPECT_EQ(TableGetColumn("Error logs"), -1);
+}
+
+TEST_F(Cycles, AnIdleInputStopsMonitoringOncePerIdleStretch) {
+    // Monday 10:00; the entry's period is Tuesdays only.
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 4, 10, 0, 0));
+    StartInstrument(1, 1);
+    ConfigurationEntry entry = Entry(0, 1, "tuesday");
+    entry.activePeriod = "Tu 00:00-23:59";
+    entry.aps = Aps{0, 1, 0, 0, 0, 0, 0, 0, 0, 23, 59};
+    SetConfiguration({entry});
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Picture(1) == Bitmap(PICTURE_SLEEPING); }));
+    // Many idle passes (each flashes for a second of program time).
+    const double since = ClockSeconds();
+    ASSERT_TRUE(WaitFor([&] { return ClockSeconds() - since > 30.0; }));
+    auto sorted = Classify(Requests());
+    EXPECT_EQ(Count(sorted, RequestKind::MonitorStop), 1);
+    EXPECT_EQ(Count(sorted, RequestKind::MonitorStart), 0);
+    EXPECT_EQ(Count(sorted, RequestKind::LockRead), 0);
+
+    // Tuesday: applied in full and measured.
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 1; }));
+    Stop();
+    sorted = Classify(Requests());
+    EXPECT_EQ(PortSequence(sorted, 1, 1).substr(0, 4), "SSWM");
+}
+
+TEST_F(Cycles, AThreadThatCannotBeCreatedIsReportedAndNotCounted) {
+    StartInstrument(1, 2);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    static std::atomic<int> created{0};
+    created = 0;
+    MeasureStartThread = [](std::function<void()> fn) {
+        return ++created == 2 ? 0 : StartDetachedThread(std::move(fn));
+    };
+    Start();
+    EXPECT_EQ(Measure.threadCount, 1);
+    EXPECT_EQ(StatusText(), ">>> Couldn't start the measurement thread of input A1 P2.");
+    EXPECT_EQ(CellColour(2, 2), MakeColor(255, 220, 220));
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 1; }));
+    Stop();
+}
+
+TEST_F(Cycles, AStopDuringTheStartEndsWhatTheStartMade) {
+    StartInstrument(1, 2);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    static std::atomic<int> created{0};
+    static std::thread* stopper = nullptr;
+    created = 0;
+    std::thread stopThread;
+    stopper = &stopThread;
+    // The quit comes while the first thread is being made: that thread
+    // takes its context only once the stop has told the cycles to end.
+    MeasureStartThread = [](std::function<void()> fn) {
+        if (++created == 1) {
+            *stopper = std::thread(StopMeasurement);
+            return StartDetachedThread([fn = std::move(fn)] {
+                while (Measure.runControl != RUN_TERMINATE) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                fn();
+            });
+        }
+        return StartDetachedThread(std::move(fn));
+    };
+    Start();
+    stopThread.join();
+    EXPECT_EQ(created, 1) << "no thread after the stop";
+    EXPECT_EQ(Measure.threadCount, 0);
+    EXPECT_EQ(Main.state, STATE_READY);
+    // A start that comes after the stop does nothing.
+    Start();
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(Main.state, STATE_READY);
+}

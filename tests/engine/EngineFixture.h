@@ -1,0 +1,82 @@
+#pragma once
+
+// The measurement cycles on the headless program against the simulated
+// instrument: the instrument detected into Qvx as the device activation
+// does, a configuration put into the table and its undo history, the cycles
+// started on a thread of their own and stopped, and the requests the
+// simulator received, sorted into the kinds the cycles send.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ConfigurationEntry.h"
+#include "QvxSim.h"
+#include "StartedProgram.h"
+#include "TempFolder.h"
+#include "UiResponder.h"
+
+// What one request is, for the assertions on their order.
+enum class RequestKind {
+    MonitorStop,     // SET of the monitoring control to stop
+    MonitorStart,    // SET of the monitoring control to start
+    LockRead,        // GET of the signal state alone
+    SettlePoll,      // GET of the measured value the settling after a retune watches
+    MeasurementRow,  // GET of the measurement row
+    LogDownload,     // GET of a port's log info or of whole log entries
+    Other,
+};
+
+struct PortRequest {
+    RequestKind kind = RequestKind::Other;
+    int analyzer = 0;  // 1-based, 0 when the request names none
+    int port = 0;
+    double time = 0;  // seconds of the simulator's clock
+};
+
+class EngineTest : public StartedProgramTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The simulator with `analyzers` analyzers of `ports` ports each, all of
+    // the edition's own input; behaviour goes to every port. Then the
+    // detection steps fill Qvx.
+    void StartInstrument(int analyzers, int ports, const nlohmann::json& behaviour = {},
+                         const nlohmann::json& limits = {});
+    // An entry of the edition's standard on analyzer (0-based) and port,
+    // active always, measured for 1 s, no repetition.
+    static ConfigurationEntry Entry(int analyzer, int port, const std::string& alias);
+    // The list into the table (rows 1.. in order) and the undo history.
+    void SetConfiguration(ConfigurationList list);
+
+    // StartMeasurement on a thread of its own; returns once it has ended.
+    void Start();
+    // StopMeasurement, with the checks that the program is back where it
+    // started from.
+    void Stop();
+
+    // Until done() holds, at most limit of real time; false on time-out.
+    static bool WaitFor(const std::function<bool()>& done, int limitMs = 30000);
+
+    std::vector<QvxSimRequest> Requests();
+    static std::vector<PortRequest> Classify(const std::vector<QvxSimRequest>& requests);
+    // The measurement rows read so far (all ports).
+    int MeasurementReads();
+
+    // The text of a cell of the table in use, and its background.
+    static std::string CellText(int column, int row);
+    static int CellColour(int column, int row);
+
+    std::unique_ptr<QvxSim> sim_;
+    TempFolder folder_;
+    std::unique_ptr<ScriptedResponder> responder_;
+};
+
+// The edition's own port capability and input mode.
+const char* EditionCapability();
+const char* EditionInputMode();

@@ -1,0 +1,255 @@
+// The measurement cycles publishing through the sub-agent on the
+// instrument's host computer: a real snmpd that the test starts on its own
+// address and socket, the program's sub-agent attached to it, snmpwalk as the
+// manager. Every table after a short run, and the row window of each alias
+// when one alias is measured ten times as often as another.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Edition.h"
+#include "EngineFixture.h"
+#include "MeasureRecord.h"
+#include "NetSnmpTools.h"
+#include "Registry.h"
+#include "SnmpAgent.h"
+#include "Snmpd.h"
+#include "SubAgent.h"
+#include "SubAgentTables.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::string kHostKey = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
+
+// What the tables hold of one alias, as a snapshot of its Info row.
+struct AliasRows {
+    int first = -1;
+    int last = -1;
+    int count = 0;
+};
+
+// The level's Meas column in each edition's standard.
+int LevelColumn() {
+    switch (EDITION) {
+        case EDITION_DVB_T2:
+            return 16;
+        case EDITION_DVB_S:
+            return 9;
+        case EDITION_DVB_TH:
+            return 13;
+        default:
+            return 7;
+    }
+}
+
+class EngineSubAgent : public EngineTest {
+  protected:
+    // One snmpd for the program: the sub-agent library reads its socket once.
+    static void SetUpTestSuite() {
+        snmpd = new Snmpd();
+        setenv("ORVANE_AGENTX_SOCKET", snmpd->AgentXSocket().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete snmpd;
+        snmpd = nullptr;
+    }
+
+    void SetUp() override {
+        // The host computer: the program starts its sub-agent.
+        setenv("ORVANE_REGISTRY", registry_.path().c_str(), 1);
+        ASSERT_EQ(
+            RegistryWriteString(REGISTRY_LOCAL_MACHINE, kHostKey, "MaterialNumber", "2110.4100.02"),
+            REGISTRY_OK);
+        EngineTest::SetUp();
+        {
+            std::lock_guard<std::mutex> guard(SnmpAgent.lock);
+            ASSERT_TRUE(SnmpAgent.started);
+        }
+        ASSERT_TRUE(WaitFor([] { return subAgentIsConnected(); }));
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        unsetenv("ORVANE_REGISTRY");
+    }
+
+    // The alias's Info row as the sub-agent keeps it (0 rows when unknown).
+    static AliasRows Rows(int aliasRow) {
+        std::lock_guard<std::mutex> guard(SnmpAgent.lock);
+        AliasRows rows;
+        if (aliasRow >= 1 && static_cast<std::size_t>(aliasRow) <= SnmpAgent.aliasList.size()) {
+            const AliasItem& item = SnmpAgent.aliasList[static_cast<std::size_t>(aliasRow - 1)];
+            rows = {item.firstRow, item.lastRow, item.rowCount};
+        }
+        return rows;
+    }
+
+    // A walk of the whole tree while no cycle writes (they write their results
+    // under the measurement lock), so that it shows one moment of the tables.
+    SubAgentWalk Snapshot() const {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        return WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+    }
+
+    static Snmpd* snmpd;
+    TempFolder registry_;
+    NetSnmpTools tools_;
+};
+
+Snmpd* EngineSubAgent::snmpd = nullptr;
+
+std::map<std::string, SubAgentObject> ByOid(const std::vector<SubAgentObject>& objects) {
+    std::map<std::string, SubAgentObject> byOid;
+    for (const SubAgentObject& object : objects) {
+        byOid[object.oid] = object;
+    }
+    return byOid;
+}
+
+// The alias's Info row read from the walk; fails the test when a column is
+// missing.
+AliasRows InfoOf(const std::map<std::string, SubAgentObject>& objects, const std::string& alias) {
+    int values[3] = {-2, -2, -2};
+    for (int column = 1; column <= 3; ++column) {
+        const auto found = objects.find(InfoOid(EDITION, column, alias));
+        EXPECT_NE(found, objects.end()) << alias << " Info column " << column;
+        if (found != objects.end()) {
+            EXPECT_EQ(found->second.type, "INTEGER");
+            values[column - 1] = std::atoi(found->second.value.c_str());
+        }
+    }
+    return {values[0], values[1], values[2]};
+}
+
+// Whether the walk holds the Meas row of the alias (by its time stamp).
+bool HasMeasRow(const std::map<std::string, SubAgentObject>& objects, int row,
+                const std::string& alias) {
+    return objects.count(MeasOid(EDITION, 2, row, alias)) != 0;
+}
+
+TEST_F(EngineSubAgent, EveryTableAfterAShortRunOfTheCycles) {
+    StartInstrument(1, 2);
+    const std::vector<std::string> aliases = {"north", "south"};
+    SetConfiguration({Entry(0, 1, aliases[0]), Entry(0, 2, aliases[1])});
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Rows(1).count >= 2 && Rows(2).count >= 2; }));
+
+    const SubAgentWalk walk = Snapshot();
+    ASSERT_EQ(walk.status, 0) << walk.errors;
+    EXPECT_TRUE(walk.ended);
+    const std::map<std::string, SubAgentObject> objects = ByOid(walk.objects);
+
+    const auto count = objects.find(SubAgentTableOid(EDITION, SubAgentTable::AliasCount));
+    ASSERT_NE(count, objects.end());
+    EXPECT_EQ(count->second.value, "2");
+    // The alias rows in the configuration's order.
+    const std::vector<SubAgentObject> expectedAliases = {
+        {AliasRowOid(EDITION, 1), "STRING", aliases[0]},
+        {AliasRowOid(EDITION, 2), "STRING", aliases[1]}};
+    EXPECT_EQ(ObjectsBelow(walk.objects, SubAgentTableOid(EDITION, SubAgentTable::Alias)),
+              expectedAliases);
+
+    const std::vector<ExpectedColumn> columns = ExpectedColumns(EDITION, false, false, 0);
+    std::size_t measObjects = 0;
+    for (std::size_t a = 0; a < aliases.size(); ++a) {
+        const std::string& alias = aliases[a];
+        const AliasRows info = InfoOf(objects, alias);
+        // Fewer than 100 measurements: every row since the start, from 0.
+        EXPECT_EQ(info.first, 0) << alias;
+        EXPECT_GE(info.count, 2) << alias;
+        EXPECT_EQ(info.last, info.first + info.count - 1) << alias;
+        for (int row = info.first; row <= info.last; ++row) {
+            const auto stamp = objects.find(MeasOid(EDITION, 2, row, alias));
+            ASSERT_NE(stamp, objects.end()) << alias << " row " << row;
+            ASSERT_EQ(stamp->second.value.size(), 9u);
+            const auto byte = [&stamp](int k) {
+                return static_cast<unsigned char>(stamp->second.value[static_cast<std::size_t>(k)]);
+            };
+            EXPECT_GE(byte(2), 1);
+            EXPECT_LE(byte(2), 12);
+            EXPECT_LE(byte(4), 23);
+            EXPECT_LE(byte(5), 59);
+            EXPECT_LE(byte(6), 59);
+            for (const ExpectedColumn& column : columns) {
+                const auto value = objects.find(MeasOid(EDITION, column.column, row, alias));
+                ASSERT_NE(value, objects.end()) << alias << " row " << row << " " << column.column;
+                EXPECT_EQ(value->second.type, column.type) << column.column;
+            }
+        }
+        EXPECT_FALSE(HasMeasRow(objects, info.last + 1, alias));
+        measObjects += static_cast<std::size_t>(info.count) * (columns.size() + 1);
+        // MeasCurrent is the alias's newest Meas row.
+        for (const ExpectedColumn& column : columns) {
+            const auto current = objects.find(MeasCurrentOid(EDITION, column.column, alias));
+            ASSERT_NE(current, objects.end()) << alias << " " << column.column;
+            const auto newest = objects.find(MeasOid(EDITION, column.column, info.last, alias));
+            ASSERT_NE(newest, objects.end());
+            EXPECT_EQ(current->second.type, newest->second.type) << alias << " " << column.column;
+            EXPECT_EQ(current->second.value, newest->second.value) << alias << " " << column.column;
+        }
+        // The newest reading's level is a number.
+        const SubAgentObject& level = objects.at(MeasCurrentOid(EDITION, LevelColumn(), alias));
+        char* end = nullptr;
+        std::strtod(level.value.c_str(), &end);
+        EXPECT_TRUE(!level.value.empty() && *end == '\0') << level.value;
+    }
+    // Nothing else in the tree.
+    EXPECT_EQ(ObjectsBelow(walk.objects, SubAgentTableOid(EDITION, SubAgentTable::Info)).size(),
+              3 * aliases.size());
+    EXPECT_EQ(ObjectsBelow(walk.objects, SubAgentTableOid(EDITION, SubAgentTable::Meas)).size(),
+              measObjects);
+    EXPECT_EQ(
+        ObjectsBelow(walk.objects, SubAgentTableOid(EDITION, SubAgentTable::MeasCurrent)).size(),
+        columns.size() * aliases.size());
+
+    // Stopped, the cycles take their aliases out of the tables.
+    Stop();
+    const SubAgentWalk after = Snapshot();
+    ASSERT_EQ(after.status, 0) << after.errors;
+    const std::vector<SubAgentObject> countAfter = {
+        {SubAgentTableOid(EDITION, SubAgentTable::AliasCount), "INTEGER", "0"}};
+    EXPECT_EQ(after.objects, countAfter);
+}
+
+TEST_F(EngineSubAgent, AnAliasMeasuredSeldomKeepsItsRowsBesideOneMeasuredTenTimesAsOften) {
+    StartInstrument(1, 2);
+    ConfigurationEntry often = Entry(0, 1, "often");
+    ConfigurationEntry seldom = Entry(0, 2, "seldom");
+    seldom.measurementTime = 10 * often.measurementTime;
+    SetConfiguration({often, seldom});
+    Start();
+    // The frequent alias's window has moved on by 20 rows.
+    ASSERT_TRUE(WaitFor([] { return Rows(1).first >= 20 && Rows(2).count >= 1; }, 120000));
+
+    const SubAgentWalk walk = Snapshot();
+    ASSERT_EQ(walk.status, 0) << walk.errors;
+    const std::map<std::string, SubAgentObject> objects = ByOid(walk.objects);
+    const AliasRows frequent = InfoOf(objects, "often");
+    const AliasRows rare = InfoOf(objects, "seldom");
+    // Its own last 100 rows for the frequent alias, numbered on.
+    EXPECT_EQ(frequent.count, SNMP_AGENT_MEAS_ROWS);
+    EXPECT_GE(frequent.first, 20);
+    EXPECT_EQ(frequent.last, frequent.first + SNMP_AGENT_MEAS_ROWS - 1);
+    EXPECT_FALSE(HasMeasRow(objects, frequent.first - 1, "often"));
+    // Every row since the start for the other one, although more than 100
+    // measurements were published since its first.
+    ASSERT_LT(rare.last + 1, SNMP_AGENT_MEAS_ROWS) << "measured too often for the window to matter";
+    EXPECT_EQ(rare.first, 0);
+    EXPECT_EQ(rare.count, rare.last + 1);
+    int rareRows = 0;
+    int frequentRows = 0;
+    for (int row = 0; row <= frequent.last; ++row) {
+        rareRows += HasMeasRow(objects, row, "seldom") ? 1 : 0;
+        frequentRows += HasMeasRow(objects, row, "often") ? 1 : 0;
+    }
+    EXPECT_EQ(rareRows, rare.count);
+    EXPECT_EQ(frequentRows, SNMP_AGENT_MEAS_ROWS);
+    EXPECT_TRUE(HasMeasRow(objects, 0, "seldom"));
+}
+
+}  // namespace
