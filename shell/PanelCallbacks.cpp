@@ -1,11 +1,19 @@
 #include "PanelCallbacks.h"
 
 #include "DeviceActivation.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
+#include "OfflineConfiguration.h"
+#include "TableEvents.h"
 #include "UserInterface.h"
 
 void RegisterPanelCallbacks() {
     RegisterCtrlCallback("onSetQvx", onSetQvx);
+    RegisterCtrlCallback("onTableChange", onTableChange);
+    RegisterPanelCallback("onIpPresetsPanel", onIpPresetsPanel);
+    RegisterCtrlCallback("onIpPresetsQuit", onIpPresetsQuit);
+    RegisterCtrlCallback("onIpPresetsList", onIpPresetsList);
+    RegisterMainPanelCallbacks();
 }
 
 int onWindowsShutdown(int panel, int control, int event, void* callbackData, int eventData1,
@@ -33,9 +41,12 @@ int onSetQvx(int panel, int control, int event, void* callbackData, int eventDat
         return 0;
     }
     if (Main.state == STATE_NO_DEVICE) {
-        StartActivateConfigurationTable(1);
+        // A disconnect sets no device before it has finished.
+        if (OfflineOperationRunning() == 0) {
+            StartActivateConfigurationTable(1);
+        }
+    } else {
+        StartBackToConfigurationErrorState();
     }
-    // Connected, the button disconnects; that thread comes with the
-    // offline configuration.
     return 0;
 }

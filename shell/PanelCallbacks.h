@@ -13,6 +13,7 @@ int onWindowsShutdown(int panel, int control, int event, void* callbackData, int
                       int eventData2);
 
 // PICTUREBUTTON_SET_QVX: without a device, connects (the device activation
-// as a thread of its own, ending with one default row). A click while an
-// activation runs starts none.
+// as a thread of its own, ending with one default row); otherwise
+// disconnects (OfflineConfiguration.h). A click while either runs starts
+// none.
 int onSetQvx(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

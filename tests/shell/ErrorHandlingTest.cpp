@@ -13,6 +13,7 @@
 
 #include "ErrorHandling.h"
 #include "GuiRecord.h"
+#include "MeasureControl.h"
 #include "MeasureRecord.h"
 #include "MeasureThreadContext.h"
 #include "ProgressControl.h"
@@ -147,7 +148,7 @@ TEST_F(ErrorHandlingTest, APauseDuringAnErrorParksEveryThread) {
         Measure.runControl = RUN_PAUSE;
     }
     const bool bothParked =
-        WaitUntil([] { return DefaultButtonCheckParkedThreads() == 2; }, std::chrono::seconds(10));
+        WaitUntil([] { return MeasureThreadsParked() == 2; }, std::chrono::seconds(10));
     {
         std::lock_guard<OwnedLock> guard(Measure.lock);
         Measure.runControl = RUN_ACTIVE;
@@ -172,7 +173,7 @@ TEST_F(ErrorHandlingTest, AbortingAnotherThreadsRetryLeavesPausedCyclesPaused) {
     std::atomic<int> parkedResult{-1};
     std::thread measurement(
         [&] { parkedResult = Handle(">>> Couldn't execute (Get loglist entry).\n", 1, &context); });
-    ASSERT_TRUE(WaitUntil([] { return DefaultButtonCheckParkedThreads() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return MeasureThreadsParked() == 1; }));
 
     std::atomic<int> otherResult{-1};
     std::thread other([&] { otherResult = Handle(">>> Auto resuming...\n\n", 0, nullptr, 300); });
@@ -181,7 +182,7 @@ TEST_F(ErrorHandlingTest, AbortingAnotherThreadsRetryLeavesPausedCyclesPaused) {
     other.join();
     EXPECT_EQ(otherResult, 0);
     EXPECT_EQ(Measure.runControl, RUN_PAUSE);
-    EXPECT_EQ(DefaultButtonCheckParkedThreads(), 1) << "the parked thread stays parked";
+    EXPECT_EQ(MeasureThreadsParked(), 1) << "the parked thread stays parked";
 
     {
         std::lock_guard<OwnedLock> guard(Measure.lock);

@@ -1,0 +1,209 @@
+// The operator's main road through the real window (the Qt view offscreen,
+// real widget events): connect, run for two passes, pause, continue, stop,
+// and the window closed. Writes screenshots/<program>-ready.png,
+// <program>-running.png and <program>-paused.png into the build folder.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DeviceActivation.h"
+#include "Edition.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "MainRecord.h"
+#include "MeasureHooks.h"
+#include "MeasureRecord.h"
+#include "QtView.h"
+#include "QvxSim.h"
+#include "Startup.h"
+#include "TempFolder.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+namespace {
+
+std::mutex recoverMutex;
+std::vector<int> recoverStatuses;
+
+void RecordRecoverStatus(int status) {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    recoverStatuses.push_back(status);
+}
+
+QString ScreenshotFolder() {
+    const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
+    const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const char* Capability() {
+    return EDITION == EDITION_DVB_S ? "DVBS" : "DVBT2";
+}
+
+// Two analyzers of two ports of the edition's standard.
+std::string Scenario() {
+    using nlohmann::json;
+    json port = {{"capability", {Capability()}}, {"behaviour", {{"ledDelay", 0}}}};
+    json analyzer = {{"ports", json::array({port, port})}};
+    json scenario = {{"analyzers", json::array({analyzer, analyzer})},
+                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
+    return scenario.dump();
+}
+
+// The data lines of the measurement files, and whether each line is whole.
+std::pair<int, bool> MeasureLines(const std::string& folder) {
+    int data = 0;
+    bool whole = true;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        whole = whole && all.size() >= 2 && all.compare(all.size() - 2, 2, "\r\n") == 0;
+        const auto lines = static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+        data += std::max(0, lines - 2);
+    }
+    return {data, whole};
+}
+
+class Window {
+  public:
+    explicit Window(QtView& view) : view_(view) {}
+
+    QWidget* Control(int control) const {
+        view_.Refresh();
+        return view_.ControlWidget(Gui.mainPanel, control);
+    }
+    // A left click on the control's widget, as the window system gives it.
+    void Click(int control) const {
+        QWidget* widget = Control(control);
+        ASSERT_NE(widget, nullptr) << control;
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    // Runs the window (and so the callbacks) until done() holds.
+    static bool Until(const std::function<bool()>& done, int ms = 30000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    QImage Shot(const QString& name) const {
+        view_.Refresh();
+        QCoreApplication::processEvents();
+        const QImage image = view_.PanelWidget(Gui.mainPanel)->grab().toImage();
+        image.save(ScreenshotFolder() + "/" + ORVANE_TEST_PROGRAM + "-" + name + ".png");
+        return image;
+    }
+    // The label the panel gives the control.
+    static std::string Label(int control) {
+        std::string label;
+        GetCtrlAttribute(Gui.mainPanel, control, CtrlAttr::LabelText, label);
+        return label;
+    }
+
+  private:
+    QtView& view_;
+};
+
+}  // namespace
+
+TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
+    TempFolder registry;
+    TempFolder output;
+    QvxSim sim(Scenario());
+    setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
+    setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
+    static int argc = 1;
+    static char name[] = ORVANE_TEST_PROGRAM;
+    static char* argv[] = {name, nullptr};
+    QtView view(argc, argv);
+    AttachUserInterfaceView(&view);
+    ASSERT_EQ(StartUpProgram(argc, argv), 0);
+    MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
+    Io.measurementFolder.Set(output.path());
+    Window window(view);
+    view.Refresh();
+    ASSERT_NE(view.PanelWidget(Gui.mainPanel), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
+
+    window.Click(PICTUREBUTTON_SET_QVX);
+    ASSERT_TRUE(
+        Window::Until([] { return DeviceActivationRunning() == 0 && Main.state == STATE_READY; }));
+    window.Shot("ready");
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Run cycles");
+
+    auto* logging = qobject_cast<QCheckBox*>(window.Control(CHECK_LOGGING));
+    ASSERT_NE(logging, nullptr);
+    if (!logging->isChecked()) {
+        window.Click(CHECK_LOGGING);
+    }
+    ASSERT_TRUE(Window::Until([] { return Io.loggingEnabled == 1; }));
+
+    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_TRUE(Window::Until([&] { return MeasureLines(output.path()).first >= 2; }));
+    EXPECT_EQ(Main.state, STATE_RUNNING);
+    window.Shot("running");
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Stop cycles");
+
+    window.Click(PICTUREBUTTON_PAUSE);
+    ASSERT_TRUE(Window::Until([] { return Main.state == STATE_PAUSED && Gui.busyTsv.Get() == 0; }));
+    window.Shot("paused");
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Continue cycles");
+    EXPECT_FALSE(window.Control(PICTUREBUTTON_RUN)->isEnabled());
+
+    const int beforeContinue = MeasureLines(output.path()).first;
+    window.Click(PICTUREBUTTON_PAUSE);
+    ASSERT_TRUE(Window::Until([&] {
+        return Main.state == STATE_RUNNING && MeasureLines(output.path()).first > beforeContinue;
+    }));
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Pause cycles");
+
+    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_TRUE(
+        Window::Until([] { return Main.state == STATE_STOPPED && Gui.busyTsv.Get() == 0; }));
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Restart cycles");
+    const int linesStopped = MeasureLines(output.path()).first;
+
+    // Closing the window ends the session: the event loop returns, and the
+    // teardown ends the parked cycles with their files whole.
+    view.Refresh();
+    view.PanelWidget(Gui.mainPanel)->close();
+    RunUserInterface();
+    TearDownProgram();
+    EXPECT_EQ(Measure.threadCount, 0);
+    const auto [lines, whole] = MeasureLines(output.path());
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(lines, linesStopped);
+    {
+        std::lock_guard<std::mutex> guard(recoverMutex);
+        ASSERT_FALSE(recoverStatuses.empty());
+        // Stopped cycles are restored paused after a reboot.
+        EXPECT_EQ(recoverStatuses.back(), 2);
+    }
+    MeasureHooks.setRecoverAfterRebootStatus = nullptr;
+    view.Refresh();
+    AttachUserInterfaceView(nullptr);
+    unsetenv("ORVANE_INSTRUMENT_ADDRESS");
+    unsetenv("ORVANE_REGISTRY");
+}

@@ -1,0 +1,161 @@
+// The end of the session during running cycles: the program, started as its
+// programs start it (headless), connects to the instrument that its
+// connection field names from the environment, runs the cycles, and gets
+// SIGTERM. Every CSV line written before stays whole, and the recovery
+// state that a restart after a reboot needs is not cleared.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DeviceActivation.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "MainRecord.h"
+#include "MeasureHooks.h"
+#include "MeasureRecord.h"
+#include "QvxSim.h"
+#include "SessionEnd.h"
+#include "Startup.h"
+#include "TempFolder.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+namespace {
+
+std::mutex recoverMutex;
+std::vector<int> recoverStatuses;
+
+void RecordRecoverStatus(int status) {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    recoverStatuses.push_back(status);
+}
+
+std::vector<int> RecoverStatuses() {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    return recoverStatuses;
+}
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct CsvLines {
+    int data = 0;       // lines after the two header lines
+    bool whole = true;  // every line ends with CR LF
+};
+
+CsvLines ReadMeasureFiles(const std::string& folder) {
+    CsvLines lines;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        if (!all.empty() && all.size() >= 2 && all.compare(all.size() - 2, 2, "\r\n") != 0) {
+            lines.whole = false;
+        }
+        int count = 0;
+        for (std::size_t at = all.find("\r\n"); at != std::string::npos;
+             at = all.find("\r\n", at + 2)) {
+            ++count;
+        }
+        lines.data += count > 2 ? count - 2 : 0;
+    }
+    return lines;
+}
+
+std::string Scenario() {
+    using nlohmann::json;
+    json port = {{"capability", {"DVBT2"}}, {"behaviour", {{"ledDelay", 0}}}};
+    json scenario = {{"analyzers", json::array({{{"ports", json::array({port})}}})},
+                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
+    return scenario.dump();
+}
+
+}  // namespace
+
+TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
+    TempFolder registry;
+    TempFolder output;
+    QvxSim sim(Scenario());
+    setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
+    setenv("ORVANE_HEADLESS", "1", 1);
+    setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
+    // Blocked before the operator's thread starts, so that SIGTERM reaches
+    // the program only through its watch, as in the programs.
+    ASSERT_TRUE(StartSessionEndWatch());
+
+    std::atomic<int> linesBeforeEnd{-1};
+    std::atomic<int> stateAfterConnect{-1};
+    // The operator: connect, switch logging on, run, and after two passes
+    // the end of the session.
+    std::thread operatorThread([&] {
+        if (WaitFor([] { return Main.windowHandle != 0; })) {
+            Io.measurementFolder.Set(output.path());
+            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_SET_QVX, EVENT_COMMIT);
+            WaitFor([] {
+                return DeviceActivationRunning() == 0 &&
+                       (Main.state == STATE_READY || Main.state == STATE_CONFIGURING);
+            });
+            stateAfterConnect = Main.state;
+            // In place of the one start-up installed, before the cycles start.
+            MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
+            SetCtrlVal(Gui.mainPanel, CHECK_LOGGING, 1);
+            PostUserEvent(Gui.mainPanel, CHECK_LOGGING, EVENT_COMMIT);
+            WaitFor([] { return Io.loggingEnabled == 1; });
+            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
+            if (WaitFor([&] { return ReadMeasureFiles(output.path()).data >= 2; })) {
+                linesBeforeEnd = ReadMeasureFiles(output.path()).data;
+            }
+        }
+        kill(getpid(), SIGTERM);
+    });
+    static char name[] = ORVANE_TEST_PROGRAM;
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    const int result = OrvaneMain(argc, argv);
+    operatorThread.join();
+    MeasureHooks.setRecoverAfterRebootStatus = nullptr;
+    unsetenv("ORVANE_INSTRUMENT_ADDRESS");
+    unsetenv("ORVANE_HEADLESS");
+    unsetenv("ORVANE_REGISTRY");
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stateAfterConnect, STATE_READY);
+    ASSERT_GE(linesBeforeEnd, 2);
+    EXPECT_EQ(Measure.threadCount, 0);
+    const CsvLines after = ReadMeasureFiles(output.path());
+    EXPECT_TRUE(after.whole);
+    EXPECT_GE(after.data, linesBeforeEnd.load());
+    // The cycles ran (1) and nothing cleared the state (0) at the end.
+    const std::vector<int> statuses = RecoverStatuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0);
+}
