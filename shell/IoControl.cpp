@@ -78,6 +78,25 @@ bool ParseOfflineLine(const std::string& line, std::string& mac, int& port) {
     return true;
 }
 
+// An online line names its analyzer by the MAC's six octets, so that a MAC
+// typed offline in another case or without leading zeros (and stored as
+// typed) still finds its analyzer; the words and the port digit around it
+// are read exactly.
+bool ParseOnlineLine(const std::string& line, MacAddress& mac, int& port) {
+    const std::size_t portPart = line.rfind(kLinePortPart);
+    if (line.compare(0, kLinePrefixLength, kLinePrefix) != 0 || portPart == std::string::npos ||
+        portPart < kLinePrefixLength || line.size() != portPart + 7) {
+        return false;
+    }
+    const char digit = line.back();
+    if (digit < '1' || digit > '4') {
+        return false;
+    }
+    port = digit - '0';
+    return StringToMacAddress(line.substr(kLinePrefixLength, portPart - kLinePrefixLength), mac) ==
+           1;
+}
+
 // The reason CreateDir gives for a failed creation; none for the outcomes
 // the operator need not act on.
 const char* FolderProblem(int error) {
@@ -189,13 +208,16 @@ int StringToInput(const std::string& line, std::string& input, int* analyzer, in
             }
         }
     } else {
-        const int count = std::min(Qvx.analyzerCount, kMaxAnalyzers);
+        MacAddress mac{};
+        int wanted = 0;
+        const bool parsed = ParseOnlineLine(line, mac, wanted);
+        const int count = parsed ? std::min(Qvx.analyzerCount, kMaxAnalyzers) : 0;
         for (int i = 0; i < count; ++i) {
             const Analyzer& candidate = Qvx.analyzers[static_cast<std::size_t>(i)];
             const int ports = std::min(candidate.portCount, kMaxPorts);
             for (int j = 1; j <= ports; ++j) {
-                if (candidate.ports[static_cast<std::size_t>(j - 1)].usable &&
-                    OnlineLine(i, j) == line) {
+                if (candidate.ports[static_cast<std::size_t>(j - 1)].usable && j == wanted &&
+                    MacAreEqual(candidate.mac, mac) == 1) {
                     input = "A" + std::to_string(i + 1) + " P" + std::to_string(j);
                     if (analyzer != nullptr) {
                         *analyzer = i;

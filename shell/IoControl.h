@@ -43,8 +43,9 @@ void InputToMacAndPort(int analyzer, int port, std::string& line);
 // The table input text of a settings file's input line. Returns 1 for a
 // router input (input := the line, analyzer and port not written) or a
 // present analyzer port (analyzer 0-based, port 1-based), 0 when nothing
-// matches (input := the line, analyzer and port -1). Offline, a new MAC takes
-// the first free analyzer slot. analyzer and port may be null.
+// matches (input := the line, analyzer and port -1). Online the line's MAC
+// matches by its six octets, in either case; offline, by its text, and a new
+// MAC takes the first free analyzer slot. analyzer and port may be null.
 int StringToInput(const std::string& line, std::string& input, int* analyzer = nullptr,
                   int* port = nullptr);
 

@@ -154,7 +154,7 @@ TEST_F(IoControlTest, OnlineInputLinesNameTheAnalyzerByItsMac) {
     }
 }
 
-TEST_F(IoControlTest, OnlineLinesMatchOnlyUsablePortsExactly) {
+TEST_F(IoControlTest, OnlineLinesMatchUsablePortsByTheMacsOctets) {
     struct Case {
         const char* line;
         int result;
@@ -167,7 +167,15 @@ TEST_F(IoControlTest, OnlineLinesMatchOnlyUsablePortsExactly) {
         {"Analyzer 00:1A:2B:3C:4D:5E Port 4", 1, "A1 P4", 0, 4},
         {"Analyzer AB:CD:EF:01:02:03 Port 2", 1, "A2 P2", 1, 2},
         {"Analyzer 00:1A:2B:3C:4D:5E Port 3", 0, nullptr, -1, -1},  // not usable
-        {"Analyzer ab:cd:ef:01:02:03 Port 2", 0, nullptr, -1, -1},  // lower case
+        // The MAC by its octets, as an operator may have typed it offline.
+        {"Analyzer ab:cd:ef:01:02:03 Port 2", 1, "A2 P2", 1, 2},
+        {"Analyzer AB:CD:EF:1:2:3 Port 2", 1, "A2 P2", 1, 2},
+        {"Analyzer 0:1a:2b:3c:4d:5e Port 4", 1, "A1 P4", 0, 4},
+        {"Analyzer AB:CD:EF:01:02 Port 2", 0, nullptr, -1, -1},
+        {"Analyzer AB:CD:EF:01:02:03:04 Port 2", 0, nullptr, -1, -1},
+        {"Analyzer AB:CD:EF:01:02:103 Port 2", 0, nullptr, -1, -1},
+        {"Analyzer AB:CD:EF:01:02:03 Port 2 ", 0, nullptr, -1, -1},
+        {"analyzer AB:CD:EF:01:02:03 Port 2", 0, nullptr, -1, -1},
         {"Analyzer AB:CD:EF:01:02:03 Port 02", 0, nullptr, -1, -1},
         {"Analyzer AB:CD:EF:01:02:03 Port 3", 0, nullptr, -1, -1},  // no such port
         {"Analyzer 11:22:33:44:55:66 Port 1", 0, nullptr, -1, -1},  // behind the count
