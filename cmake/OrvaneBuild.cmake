@@ -18,6 +18,23 @@ elseif(NOT ORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVANE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# Every test program carries the debug information of all it links; kept
+# compressed, a build of the hundreds of test programs takes a fraction of the
+# disk, and the sanitizers' symbolizer still reads it.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
+# A fuzzing build gives all code libFuzzer's coverage instrumentation; only
+# the fuzz programs link its runtime (cmake/OrvaneFuzz.cmake).
+if(ORVANE_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORVANE_BUILD_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The gcc builds hold warnings as errors; clang's own further diagnostics
+  # are shown here but do not stop a fuzzing build.
+  add_compile_options(-Wno-error)
+endif()
+
 find_package(Threads REQUIRED)
 
 # The seven editions, as program name and edition character.

@@ -14,16 +14,24 @@
 #include "GuiRecord.h"
 #include "IoControl.h"
 #include "IpPresets.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
+#include "MeasureControl.h"
+#include "MeasureHooks.h"
 #include "MeasureThreadContext.h"
+#include "OutputFiles.h"
 #include "PanelCallbacks.h"
 #include "PanelResources.h"
 #include "ProgressControl.h"
 #include "QvxControl.h"
+#include "QvxHostSwControl.h"
 #include "QvxLogEntryTexts.h"
+#include "RecoverControl.h"
 #include "RouterControl.h"
 #include "SessionEnd.h"
+#include "SnmpAgent.h"
 #include "TableControl.h"
+#include "TableEvents.h"
 #include "TablePanel.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -91,6 +99,18 @@ void SetEditionPanelAttributes() {
     }
 }
 
+// What the measurement cycles call in the shell.
+void InstallMeasureHooks() {
+    MeasureHooks.setUpOutputFiles = SetUpOutputFiles;
+    MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
+    MeasureHooks.closeOutputFile = CloseOutputFile;
+    MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
+    // They do nothing while the sub-agent is not started.
+    MeasureHooks.snmpAgentAddAlias = SnmpAgent_AddAlias;
+    MeasureHooks.snmpAgentUpdateAlias = SnmpAgent_UpdateAlias;
+    MeasureHooks.snmpAgentDeleteAliases = SnmpAgent_DeleteAliases;
+}
+
 // Every module's initialiser, in this order: progress and the editor read
 // the main panel, the file-I/O module needs the program folder, the GUI
 // module the main panel's pictures. The modules not built yet take their
@@ -106,10 +126,14 @@ void InitialiseModules() {
     Init_GuiControl();
     SetGuiAsMainStateHook = PresentMainState;
     ShowInputsHook = ShowInputs;
-    // Init_MeasureControl();
+    TableCopyMenuHook = onTableCopy;
+    TablePasteMenuHook = onTablePaste;
+    TablePastePresetMenuHook = onTablePastePreset;
+    Init_MeasureControl();
+    InstallMeasureHooks();
     Init_CsvViewerControl();
     Init_TableControl();
-    // Init_RecoverControl();
+    Init_RecoverControl();
     QvxLogEntryTexts_Init();
 }
 
@@ -121,8 +145,6 @@ bool Headless() {
 }  // namespace
 
 int StartUpProgram(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
     RegisterOrvanePanelResources();
     RegisterPanelCallbacks();
     // The callbacks of the panels are bound by name as they load: the
@@ -156,24 +178,28 @@ int StartUpProgram(int argc, char** argv) {
     Main.state = STATE_NO_DEVICE;
     Main.offlineMode = 0;
     InitialiseModules();
+    // The sub-agent publishes the results on the instrument's own computer,
+    // in the editions whose standard has its tables.
+    if (SnmpAgent_EditionPublishes(EDITION) && RunningOnWhichQvx() == 1) {
+        SnmpAgent_Init(EDITION);
+    }
 
     SetTablePanelTopmost();
 
-    // The sub-agent (on the instrument's own computer, in the DVB-T2, DVB-S/S2,
-    // DVB-T/H and cable editions), and the recovery
-    // from the command line (or the rewrite of the host software's
-    // registry information) follow here as their modules come.
-
     InstallMainCallback(onWindowsShutdown, nullptr);
+    StartRecoveryFromCommandLine(argc, argv);
     return 0;
 }
 
 void TearDownProgram() {
+    EndSession();
     DiscardPanel(Gui.mainPanel);
     DiscardPanel(Gui.apePanel);
     DiscardPanel(Gui.ipPresetsPanel);
     QvxLogEntryTexts_Terminate();
-    // The sub-agent stops here once it exists.
+    // Stops the sub-agent when start-up started it, whatever the registry
+    // says by now.
+    SnmpAgent_Terminate();
     InstallMainCallback(nullptr, nullptr);
 }
 
