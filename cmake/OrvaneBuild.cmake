@@ -18,6 +18,13 @@ elseif(NOT ORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVANE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# A sanitizer build is for finding faults: line tables are all its reports
+# need, and they take a fraction of the compile and link time of full debug
+# information.
+if(NOT ORVANE_SANITIZE STREQUAL "")
+  add_compile_options(-g1)
+endif()
+
 # Every test program carries the debug information of all it links; kept
 # compressed, a build of the hundreds of test programs takes a fraction of the
 # disk, and the sanitizers' symbolizer still reads it.
