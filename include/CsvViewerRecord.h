@@ -19,9 +19,14 @@ struct CsvViewerRecord {
     // launcher has looked for the program.
     std::atomic<int> viewerHandle{CSV_VIEWER_MISSING};
     // The rows chosen for the viewer, in the order chosen; under lock, which
-    // is also held from the end of one viewer to the start of the next.
+    // is only ever held for a moment (the table's menus take it).
     std::mutex lock;
     std::vector<int> selectedRows;
+    // Held by the launcher from the end of one viewer to the handle of the
+    // next, and by the table's switch that ends the viewer: the switch
+    // either comes first or ends the new viewer too. Ending a viewer waits
+    // for it, so this is never lock, and lock may be taken inside it.
+    std::mutex launchLock;
 };
 
 extern CsvViewerRecord CsvViewer;

@@ -51,17 +51,20 @@ void Init_CsvViewerControl() {
 }
 
 void StartCsvViewer() {
-    // Under the record's lock from the end of the old viewer to the handle
-    // of the new one, so that the table's switch back to the configuration
-    // layout either comes first or ends the new viewer too.
-    std::lock_guard<std::mutex> guard(CsvViewer.lock);
+    std::lock_guard<std::mutex> launch(CsvViewer.launchLock);
     const int previous = CsvViewer.viewerHandle;
     if (previous == CSV_VIEWER_MISSING) {
         return;
     }
     if (previous >= 0) {
         EndProgram(previous);
+        CsvViewer.viewerHandle = CSV_VIEWER_IDLE;
     }
-    const int started = StartProgram(ViewerPath(), ViewerArguments(CsvViewer.selectedRows));
+    std::vector<std::string> arguments;
+    {
+        std::lock_guard<std::mutex> guard(CsvViewer.lock);
+        arguments = ViewerArguments(CsvViewer.selectedRows);
+    }
+    const int started = StartProgram(ViewerPath(), arguments);
     CsvViewer.viewerHandle = started > 0 ? started : CSV_VIEWER_IDLE;
 }

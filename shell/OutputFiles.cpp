@@ -361,12 +361,14 @@ std::string LogLine(const LogEntry& entry) {
 
 // ---- Writing ----
 
-// Writes all of text or closes the file. Only bytes that reached the file
-// are counted.
+// Writes all of text or closes the file. A record that did not fit whole is
+// cut off again, so that the file ends with its last whole line for the
+// viewer; only bytes that stay in the file are counted.
 int WriteText(OutputFile& file, const std::string& text) {
     if (file.handle < 0) {
         return 0;
     }
+    const std::uint32_t before = file.bytesWritten;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(file.handle, text.data() + done, text.size() - done);
@@ -378,11 +380,16 @@ int WriteText(OutputFile& file, const std::string& text) {
         }
         done += static_cast<std::size_t>(n);
     }
-    file.bytesWritten += static_cast<std::uint32_t>(done);
     if (done < text.size()) {
+        // Each file is ours alone from its first byte (opened exclusively),
+        // so what it held before this record is exactly what was counted.
+        if (done > 0 && ftruncate(file.handle, static_cast<off_t>(before)) != 0) {
+            file.bytesWritten = before + static_cast<std::uint32_t>(done);
+        }
         CloseOutputFile(file);
         return 0;
     }
+    file.bytesWritten = before + static_cast<std::uint32_t>(done);
     return 1;
 }
 

@@ -107,15 +107,19 @@ std::string TooltipText(const ConfigurationEntry& e) {
 }
 
 // The viewer shows the rows of one run; back in the configuration it ends.
-// The launcher starts a viewer under the same lock, so that a viewer started
-// during the switch cannot outlive it.
+// The launcher starts a viewer under the same launch lock, so that a viewer
+// started during the switch cannot outlive it; the menus' lock is free while
+// the old viewer is waited for.
 void EndCsvViewer() {
-    std::lock_guard<std::mutex> guard(CsvViewer.lock);
+    std::lock_guard<std::mutex> launch(CsvViewer.launchLock);
     const int handle = CsvViewer.viewerHandle;
     if (handle <= CSV_VIEWER_IDLE) {
         return;
     }
-    CsvViewer.selectedRows.clear();
+    {
+        std::lock_guard<std::mutex> guard(CsvViewer.lock);
+        CsvViewer.selectedRows.clear();
+    }
     EndProgram(handle);
     CsvViewer.viewerHandle = CSV_VIEWER_IDLE;
 }

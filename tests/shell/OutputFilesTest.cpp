@@ -551,7 +551,7 @@ class FileSizeCeiling {
 
 }  // namespace
 
-TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndCountsOnlyWhatWasWritten) {
+TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
     const std::string line = NumberedLine(1);
     ConfigurationEntry entry = Entry("Ch 5");
@@ -564,11 +564,12 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndCountsOnlyWhatWasWritten) {
         EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
         EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 0);
         EXPECT_EQ(entry.logFile.handle, -1) << "closed, as a file that did not open";
-        EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size() + 10);
+        EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size())
+            << "the torn record is cut off and not counted";
         EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0) << "no file to write to";
         EXPECT_EQ(WriteRf(entry.logFile, SampleResults()), 0);
     }
-    EXPECT_EQ(ReadWholeFile(firstName), header + line + line.substr(0, 10));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line);
     EXPECT_EQ(std::filesystem::file_size(firstName), entry.logFile.bytesWritten);
 
     // The next check opens a new file and leaves the broken one alone.
@@ -577,7 +578,7 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndCountsOnlyWhatWasWritten) {
     WriteLogs(entry.logFile, {NumberedEntry(4)});
     Close(entry);
     EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
-    EXPECT_EQ(ReadWholeFile(firstName), header + line + line.substr(0, 10));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line);
 }
 
 TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
