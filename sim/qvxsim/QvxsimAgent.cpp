@@ -32,9 +32,15 @@ std::string persistentFolder;
 
 // What the handler asks of the reply of the request being processed; the
 // reply is sent right after the handler, on the same turn of the loop.
+// Changes of a reply's binding list that the library cannot make itself
+// (a SET's reply is the request's own list; a GET's bindings are the
+// requests being processed).
+enum class BindingEdit { None, DropLast, DuplicateLast, RenameFirst };
+
 struct ReplyChange {
     bool drop = false;
     int errorStatus = 0;  // 0: as the library encoded it
+    BindingEdit edit = BindingEdit::None;
 };
 ReplyChange replyChange;
 
@@ -189,6 +195,9 @@ void Answer(netsnmp_agent_request_info* info, netsnmp_request_info* request, con
         netsnmp_set_request_error(info, request, SNMP_NOSUCHINSTANCE);
         return;
     }
+    if (fault != nullptr && fault->kind == SimFaultKind::MissingBinding) {
+        replyChange.edit = BindingEdit::DropLast;
+    }
     SimValue value = served->mib.ValueOf(at, *object);
     if (fault != nullptr && fault->kind == SimFaultKind::WrongLength) {
         value.octets.resize(fault->length, '\0');
@@ -257,6 +266,21 @@ int HandleRequests(netsnmp_mib_handler*, netsnmp_handler_registration*,
                     netsnmp_set_request_error(info, r, status);
                     break;
                 }
+                if (fault != nullptr) {
+                    switch (fault->kind) {
+                        case SimFaultKind::WrongOid:
+                            replyChange.edit = BindingEdit::RenameFirst;
+                            break;
+                        case SimFaultKind::ExtraBinding:
+                            replyChange.edit = BindingEdit::DuplicateLast;
+                            break;
+                        case SimFaultKind::MissingBinding:
+                            replyChange.edit = BindingEdit::DropLast;
+                            break;
+                        default:
+                            break;
+                    }
+                }
             }
             break;
         case MODE_SET_COMMIT:
@@ -321,6 +345,131 @@ bool RewriteErrorStatus(std::vector<unsigned char>& data, int status) {
     return true;
 }
 
+// One encoded TLV: where it starts, where its content starts, where it ends.
+struct Tlv {
+    std::size_t start = 0;
+    std::size_t content = 0;
+    std::size_t end = 0;
+};
+
+bool ReadTlv(const std::vector<unsigned char>& data, std::size_t position, Tlv& tlv) {
+    tlv.start = position;
+    const long length = ReadBerHeader(data, position);
+    if (length < 0) {
+        return false;
+    }
+    tlv.content = position;
+    tlv.end = position + static_cast<std::size_t>(length);
+    return true;
+}
+
+// The TLVs one after another inside [from, to).
+bool ReadTlvs(const std::vector<unsigned char>& data, std::size_t from, std::size_t to,
+              std::vector<Tlv>& tlvs) {
+    while (from < to) {
+        Tlv tlv;
+        if (!ReadTlv(data, from, tlv) || tlv.end > to) {
+            return false;
+        }
+        tlvs.push_back(tlv);
+        from = tlv.end;
+    }
+    return true;
+}
+
+void AppendHeader(std::vector<unsigned char>& out, unsigned char tag, std::size_t length) {
+    out.push_back(tag);
+    if (length < 0x80) {
+        out.push_back(static_cast<unsigned char>(length));
+        return;
+    }
+    std::vector<unsigned char> octets;
+    for (std::size_t rest = length; rest != 0; rest >>= 8) {
+        octets.insert(octets.begin(), static_cast<unsigned char>(rest & 0xff));
+    }
+    out.push_back(static_cast<unsigned char>(0x80 | octets.size()));
+    out.insert(out.end(), octets.begin(), octets.end());
+}
+
+std::vector<unsigned char> Wrap(unsigned char tag, const std::vector<unsigned char>& content) {
+    std::vector<unsigned char> out;
+    AppendHeader(out, tag, content.size());
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+std::vector<unsigned char> Bytes(const std::vector<unsigned char>& data, std::size_t from,
+                                 std::size_t to) {
+    return std::vector<unsigned char>(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                      data.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Re-encodes a v1 reply, SEQUENCE { version, community, PDU { request-id,
+// error-status, error-index, SEQUENCE OF SEQUENCE { name, value } } }, with
+// its binding list changed. False when it is not of that form.
+bool EditBindings(std::vector<unsigned char>& data, BindingEdit edit) {
+    Tlv message;
+    std::vector<Tlv> parts;
+    if (!ReadTlv(data, 0, message) || !ReadTlvs(data, message.content, message.end, parts) ||
+        parts.size() != 3) {
+        return false;
+    }
+    const Tlv pdu = parts[2];
+    std::vector<Tlv> fields;
+    if (!ReadTlvs(data, pdu.content, pdu.end, fields) || fields.size() != 4) {
+        return false;
+    }
+    std::vector<Tlv> bindings;
+    if (!ReadTlvs(data, fields[3].content, fields[3].end, bindings)) {
+        return false;
+    }
+    std::vector<std::vector<unsigned char>> encoded;
+    for (const Tlv& binding : bindings) {
+        encoded.push_back(Bytes(data, binding.start, binding.end));
+    }
+    switch (edit) {
+        case BindingEdit::DropLast:
+            if (!encoded.empty()) {
+                encoded.pop_back();
+            }
+            break;
+        case BindingEdit::DuplicateLast:
+            if (!encoded.empty()) {
+                encoded.push_back(encoded.back());
+            }
+            break;
+        case BindingEdit::RenameFirst: {
+            // One more sub-identifier, 0, at the end of the first name.
+            std::vector<Tlv> pair;
+            if (bindings.empty() || !ReadTlvs(data, bindings[0].content, bindings[0].end, pair) ||
+                pair.size() != 2) {
+                return false;
+            }
+            std::vector<unsigned char> name = Bytes(data, pair[0].content, pair[0].end);
+            name.push_back(0);
+            std::vector<unsigned char> content = Wrap(data[pair[0].start], name);
+            const std::vector<unsigned char> value = Bytes(data, pair[1].start, pair[1].end);
+            content.insert(content.end(), value.begin(), value.end());
+            encoded[0] = Wrap(data[bindings[0].start], content);
+            break;
+        }
+        case BindingEdit::None:
+            break;
+    }
+    std::vector<unsigned char> list;
+    for (const std::vector<unsigned char>& binding : encoded) {
+        list.insert(list.end(), binding.begin(), binding.end());
+    }
+    std::vector<unsigned char> pduContent = Bytes(data, fields[0].start, fields[2].end);
+    const std::vector<unsigned char> wrappedList = Wrap(data[fields[3].start], list);
+    pduContent.insert(pduContent.end(), wrappedList.begin(), wrappedList.end());
+    std::vector<unsigned char> messageContent = Bytes(data, parts[0].start, parts[1].end);
+    const std::vector<unsigned char> wrappedPdu = Wrap(data[pdu.start], pduContent);
+    messageContent.insert(messageContent.end(), wrappedPdu.begin(), wrappedPdu.end());
+    data = Wrap(data[message.start], messageContent);
+    return true;
+}
+
 int SendReply(netsnmp_transport* transport, const void* buffer, int size, void** opaque,
               int* opaqueLength) {
     const ReplyChange change = replyChange;
@@ -328,11 +477,17 @@ int SendReply(netsnmp_transport* transport, const void* buffer, int size, void**
     if (change.drop) {
         return size;  // as if sent: the manager hears nothing
     }
-    if (change.errorStatus != 0 && size > 0) {
+    if ((change.errorStatus != 0 || change.edit != BindingEdit::None) && size > 0) {
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         std::vector<unsigned char> copy(bytes, bytes + size);
-        if (RewriteErrorStatus(copy, change.errorStatus & 0x7f)) {
-            return librarySend(transport, copy.data(), size, opaque, opaqueLength);
+        const bool statusDone =
+            change.errorStatus == 0 || RewriteErrorStatus(copy, change.errorStatus & 0x7f);
+        const bool editDone = change.edit == BindingEdit::None || EditBindings(copy, change.edit);
+        if (statusDone && editDone) {
+            const int sent = librarySend(transport, copy.data(), static_cast<int>(copy.size()),
+                                         opaque, opaqueLength);
+            // The library knows only the reply it encoded.
+            return sent == static_cast<int>(copy.size()) ? size : sent;
         }
     }
     return librarySend(transport, buffer, size, opaque, opaqueLength);

@@ -105,13 +105,14 @@ struct SimRowCreator {
 enum class SimRequestType { Get, GetNext, Set };
 
 enum class SimFaultKind {
-    NoAnswer,      // the whole request goes unanswered
-    NoAdvance,     // GETNEXT: the reply names the OID asked for, not the next one
-    ErrorStatus,   // the reply carries errorStatus, its index at this binding
-    WrongType,     // GET/GETNEXT: the value goes out as replacement instead
-    WrongLength,   // GET/GETNEXT: an octet string cut or zero-padded to length
-    WrongOid,      // GET/GETNEXT: the reply names another OID for this binding
-    ExtraBinding,  // GET/GETNEXT: the reply carries one binding more than asked
+    NoAnswer,        // the whole request goes unanswered
+    NoAdvance,       // GETNEXT: the reply names the OID asked for, not the next one
+    ErrorStatus,     // the reply carries errorStatus, its index at this binding
+    WrongType,       // GET/GETNEXT: the value goes out as replacement instead
+    WrongLength,     // GET/GETNEXT: an octet string cut or zero-padded to length
+    WrongOid,        // the reply names another OID for this binding (a SET's: its first)
+    ExtraBinding,    // the reply carries one binding more than asked
+    MissingBinding,  // the reply lacks its last binding
 };
 
 struct SimFault {

@@ -213,10 +213,14 @@ struct FaultName {
 };
 
 constexpr FaultName FAULT_NAMES[] = {
-    {"no-answer", SimFaultKind::NoAnswer},         {"no-advance", SimFaultKind::NoAdvance},
-    {"error-status", SimFaultKind::ErrorStatus},   {"wrong-type", SimFaultKind::WrongType},
-    {"wrong-length", SimFaultKind::WrongLength},   {"wrong-oid", SimFaultKind::WrongOid},
+    {"no-answer", SimFaultKind::NoAnswer},
+    {"no-advance", SimFaultKind::NoAdvance},
+    {"error-status", SimFaultKind::ErrorStatus},
+    {"wrong-type", SimFaultKind::WrongType},
+    {"wrong-length", SimFaultKind::WrongLength},
+    {"wrong-oid", SimFaultKind::WrongOid},
     {"extra-binding", SimFaultKind::ExtraBinding},
+    {"missing-binding", SimFaultKind::MissingBinding},
 };
 
 std::string Where(const json& entry, const char* what) {

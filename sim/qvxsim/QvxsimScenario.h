@@ -109,8 +109,9 @@
 // "no-answer"; "no-advance" (a GETNEXT answers the OID it named instead of the next one);
 // "error-status" with "status" (tooBig, noSuchName, badValue, readOnly, genErr or a
 // number); "wrong-type" with "type" and optionally "value"/"hex" (else an empty or zero value of
-// that type); "wrong-length" with "length"; "wrong-oid"; "extra-binding". "requests" limits a fault
-// to some of "get", "getnext", "set" (default: all).
+// that type); "wrong-length" with "length"; "wrong-oid"; "extra-binding"; "missing-binding" (the
+// reply lacks its last binding). A SET is carried out whatever its reply's bindings say.
+// "requests" limits a fault to some of "get", "getnext", "set" (default: all).
 //
 // Malformed input throws std::runtime_error with a message that says where.
 

@@ -169,6 +169,43 @@ TEST(Qvxsim, FaultsSetAtRunTimeChangeTheRepliesUntilCleared) {
     }
 }
 
+// Replies whose binding list is not the request's: on a GET and on a SET,
+// which the agent still carries out. The tools print the reply as it came.
+TEST(Qvxsim, ReplyListFaultsChangeTheBindingsOfGetsAndSets) {
+    QvxSim sim(TypesScenario());
+    NetSnmpTools tools;
+    const std::string site = BASE + ".1.0 = STRING: \"site\"";
+    const std::string number = BASE + ".9.0 = INTEGER: 5";
+    struct Case {
+        const char* tool;
+        const char* fault;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"snmpget", "missing-binding", {site}},
+        {"snmpset", "missing-binding", {site}},
+        {"snmpset", "extra-binding", {site, number, number}},
+        {"snmpset", "wrong-oid", {BASE + ".1.0.0 = STRING: \"site\"", number}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.fault);
+        sim.SetFault({{"oid", BASE + ".9.0"}, {"fault", c.fault}});
+        sim.SetFault({{"oid", BASE + ".1.0"}, {"fault", c.fault}});
+        const ProgramOutput run =
+            std::string(c.tool) == "snmpget"
+                ? tools.Run("snmpget",
+                            {"-c", "looker", sim.Address(), BASE + ".1.0", BASE + ".9.0"})
+                : tools.Run("snmpset", {"-c", "changer", sim.Address(), BASE + ".1.0", "s", "site",
+                                        BASE + ".9.0", "i", "5"});
+        EXPECT_EQ(Lines(run.out), c.lines) << run.err;
+        sim.ClearFaults();
+    }
+    // The SETs were carried out.
+    const ProgramOutput get =
+        tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".1.0", BASE + ".9.0"});
+    EXPECT_EQ(Lines(get.out), (std::vector<std::string>{site, number}));
+}
+
 // A walk whose agent answers the OID it was asked for instead of the next
 // one: the tool itself sees that the OIDs do not increase.
 TEST(Qvxsim, ANoAdvanceFaultRepeatsTheOidAWalkAskedFor) {

@@ -53,12 +53,12 @@ std::string QvxSimProgram() {
 }
 
 QvxSim::QvxSim(const std::string& scenario) {
-    const std::string scenarioPath = folder_ / "scenario.json";
-    std::ofstream(scenarioPath) << scenario;
+    scenarioPath_ = folder_ / "scenario.json";
+    std::ofstream(scenarioPath_) << scenario;
     controlPath_ = folder_ / "control";
     const int first = FirstLoopbackHost();
     for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        if (TryStart(LoopbackHostAddress(first, attempt), scenarioPath)) {
+        if (TryStart(LoopbackHostAddress(first, attempt), scenarioPath_)) {
             return;
         }
     }
@@ -125,6 +125,17 @@ int QvxSim::Stop() {
     exitStatus_ = EndChild(pid_);
     pid_ = -1;
     return exitStatus_;
+}
+
+void QvxSim::Restart() {
+    if (pid_ > 0) {
+        throw std::runtime_error("qvxsim is still running");
+    }
+    buffered_.clear();
+    exitStatus_ = -1;
+    if (!TryStart(address_, scenarioPath_)) {
+        throw std::runtime_error("qvxsim's address " + address_ + " was taken while it was down");
+    }
 }
 
 std::string QvxSim::ReadLine() {

@@ -60,6 +60,11 @@ class QvxSim {
     // Ends the simulator with SIGTERM and returns its exit status (128 plus
     // the signal when it had to be killed). Later calls return the same.
     int Stop();
+    // Starts a stopped simulator again on the same address from its
+    // scenario, as an instrument that comes back after a power cut: its
+    // state and its request log begin afresh. Throws when the address has
+    // been taken meanwhile or it does not answer.
+    void Restart();
 
   private:
     bool TryStart(const std::string& address, const std::string& scenarioPath);
@@ -67,6 +72,7 @@ class QvxSim {
 
     TempFolder folder_;
     std::string address_;
+    std::string scenarioPath_;
     std::string controlPath_;
     pid_t pid_ = -1;
     int control_ = -1;

@@ -49,7 +49,8 @@ std::string VikinxSimProgram() {
     return ORVANE_VIKINXSIM_PROGRAM;
 }
 
-VikinxSim::VikinxSim(const std::string& mode, int inputs, int outputs) {
+VikinxSim::VikinxSim(const std::string& mode, int inputs, int outputs)
+    : inputs_(inputs), outputs_(outputs) {
     const int first = FirstLoopbackHost();
     for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
         if (TryStart(LoopbackHostAddress(first, attempt), mode, inputs, outputs)) {
@@ -124,6 +125,14 @@ void VikinxSim::Stop() {
     }
     EndChild(pid_);
     pid_ = -1;
+}
+
+void VikinxSim::Restart(const std::string& mode) {
+    Stop();
+    if (!TryStart(address_, mode, inputs_, outputs_)) {
+        throw std::runtime_error("vikinxsim's address " + address_ +
+                                 " was taken while it was down");
+    }
 }
 
 std::vector<std::string> VikinxSim::Log() const {

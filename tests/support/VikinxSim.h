@@ -31,12 +31,17 @@ class VikinxSim {
     std::vector<std::string> Log() const;
     // Ends it with SIGTERM (SIGKILL after 5 s); later calls do nothing.
     void Stop();
+    // Ends it and starts it again on the same address in another mode: a
+    // router that is repaired or replaced while the program talks to it.
+    void Restart(const std::string& mode);
 
   private:
     bool TryStart(const std::string& address, const std::string& mode, int inputs, int outputs);
 
     TempFolder folder_;
     std::string address_;
+    int inputs_ = 0;
+    int outputs_ = 0;
     pid_t pid_ = -1;
 };
 
