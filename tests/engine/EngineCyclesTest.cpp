@@ -1,7 +1,9 @@
 // The cycles end to end in the DVB-T2 edition against the simulated
 // instrument: threads per input, the order of requests per entry, the lock
 // test, logging off, pause, stop, restart and entry jumps, the repetition on
-// error, the abort of a retry, active periods, and the start's failures.
+// error, the abort of a retry, active periods, the start's failures, a step
+// back of the time of day during the waits, and the pause on error against
+// a stronger run control.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
+#include "MeasureHooks.h"
 #include "MeasureRecord.h"
 #include "QvxControl.h"
 #include "TableControl.h"
@@ -539,4 +542,139 @@ TEST_F(Cycles, AStopDuringTheStartEndsWhatTheStartMade) {
     Start();
     EXPECT_EQ(created, 1);
     EXPECT_EQ(Main.state, STATE_READY);
+}
+
+TEST_F(Cycles, AStepBackOfTheTimeOfDayNeitherStretchesNorEndsTheWaits) {
+    // Tuesday noon; the time of day is set a day back twice, once during the
+    // settling after the retune and once during the measurement time. A
+    // wait that measured itself on the time of day would last another day
+    // (864 s at this scale) after each step.
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 12, 0, 0));
+    // The signal never comes back, so the settling runs to its limit: 12 s
+    // and the 100 extra switching seconds.
+    StartInstrument(1, 1, {{"nanAfterRetune", {{"after", 0}, {"for", 1000000}}}});
+    struct ExtraBack {
+        ~ExtraBack() { Measure.extraSwitchingTime = 0; }
+    } extraBack;
+    Measure.extraSwitchingTime = 100;
+    ConfigurationEntry entry = Entry(0, 1, "one");
+    entry.measurementTime = 60;
+    SetConfiguration({entry});
+    Start();
+
+    ASSERT_TRUE(WaitFor([&] { return Count(Classify(Requests()), RequestKind::SettlePoll) >= 1; }));
+    ASSERT_EQ(Count(Classify(Requests()), RequestKind::MonitorStart), 0) << "settled already";
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 4, 12, 0, 0));
+    ASSERT_TRUE(WaitFor([] { return Picture(1) == Bitmap(PICTURE_LOGGING); }));
+    ASSERT_EQ(Count(Classify(Requests()), RequestKind::LockRead), 0) << "measured already";
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 3, 12, 0, 0));
+    // Within 30 s of real time, a twentieth of the day either step added.
+    ASSERT_TRUE(WaitFor([&] { return Count(Classify(Requests()), RequestKind::LockRead) >= 1; }));
+    Stop();
+
+    // Nor did either wait end early: each lasted its own time on the
+    // simulator's clock, which the steps did not touch.
+    double firstPoll = -1;
+    double started = -1;
+    double lockRead = -1;
+    for (const PortRequest& r : Classify(Requests())) {
+        if (r.kind == RequestKind::SettlePoll && firstPoll < 0) {
+            firstPoll = r.time;
+        } else if (r.kind == RequestKind::MonitorStart && started < 0) {
+            started = r.time;
+        } else if (r.kind == RequestKind::LockRead && lockRead < 0) {
+            lockRead = r.time;
+        }
+    }
+    ASSERT_GE(firstPoll, 0);
+    ASSERT_GE(started, 0);
+    ASSERT_GE(lockRead, 0);
+    // The simulator stamps real seconds.
+    const double scale = ClockScale();
+    EXPECT_GE((started - firstPoll) / scale, 111.0);
+    // The LED's 500 ms and the measurement time.
+    EXPECT_GE((lockRead - started) / scale, 60.5);
+    // The steps themselves took effect: the reading carries the date the
+    // second one set.
+    bool stamped = false;
+    for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
+        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            stamped |= line.find("2024-03-03") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(stamped);
+}
+
+TEST_F(Cycles, APersistingErrorNeverTurnsAStopOrTheEndOfTheCyclesIntoAPause) {
+    struct Case {
+        const char* name;
+        int runControl;  // arrives while the last allowed repetition is written
+    };
+    const Case cases[] = {
+        {"stop: both threads park for a restart", RUN_STOP},
+        {"end of the cycles: both threads end", RUN_TERMINATE},
+    };
+    static std::atomic<int> writes{0};
+    static std::atomic<int> arriving{RUN_ACTIVE};
+    static void (*shellWrite)(ConfigurationEntry&, const RfResults&, const std::vector<LogEntry>&) =
+        nullptr;
+    shellWrite = MeasureHooks.writeMeasurementToFiles;
+    struct HookBack {
+        ~HookBack() { MeasureHooks.writeMeasurementToFiles = shellWrite; }
+    } hookBack;
+    // The command comes after the wait of the entry's second measurement and
+    // before the judgement that would pause all cycles on it. The files are
+    // written under Measure.lock, where the commands change the run control.
+    MeasureHooks.writeMeasurementToFiles = [](ConfigurationEntry& entry, const RfResults& results,
+                                              const std::vector<LogEntry>& logEntries) {
+        shellWrite(entry, results, logEntries);
+        if (entry.alias == "first" && ++writes == 2) {
+            Measure.runControl = arriving.load();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writes = 0;
+        arriving = c.runControl;
+        StartInstrument(1, 2, {{"locked", false}});
+        // A persisting error with a negative count: the second measurement
+        // would pause every cycle. The other input stays in its wait.
+        ConfigurationEntry first = Entry(0, 1, "first");
+        first.additionalCyclesOnError = -1;
+        first.measurementTime = 5;
+        ConfigurationEntry other = Entry(0, 2, "other");
+        other.measurementTime = 3600;
+        SetConfiguration({first, other});
+        Start();
+        if (c.runControl == RUN_STOP) {
+            ASSERT_TRUE(WaitFor([] { return writes >= 2 && Measure.activeThreadCount == 0; }));
+            EXPECT_EQ(Measure.runControl, RUN_STOP);
+            EXPECT_EQ(Measure.pauseOnErrorPending, 0);
+            EXPECT_NE(Main.state, STATE_PAUSED);
+            std::string label;
+            GetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_PAUSE, CtrlAttr::LabelText, label);
+            EXPECT_NE(label, "Continue measurement");
+            EXPECT_NE(Bitmap(PICTUREBUTTON_PAUSE), Gui.pictures.continuePicture);
+            // Stopped, not paused: the restart begins again at the first
+            // entry, measured anew.
+            SetMeasureRunControl(RUN_ACTIVE);
+            ASSERT_TRUE(WaitFor([] { return writes >= 3; }));
+        } else {
+            ASSERT_TRUE(WaitFor([] {
+                return Measure.threadCount == 0 && Measure.teardownRunning == 0 &&
+                       Main.state == STATE_READY;
+            }));
+            EXPECT_EQ(Measure.runControl, RUN_TERMINATE);
+            EXPECT_EQ(Measure.pauseOnErrorPending, 0);
+            EXPECT_EQ(writes, 2);
+        }
+        Stop();
+        Measure.runControl = RUN_ACTIVE;
+        sim_.reset();
+    }
 }
