@@ -117,7 +117,8 @@ class RecoverRestartTest : public ::testing::TestWithParam<std::tuple<int, const
         environment_ = {"ORVANE_HEADLESS=1", "ORVANE_TIME_SCALE=0.02",
                         "ORVANE_REGISTRY=" + (temp_ / "registry"),
                         "XDG_CONFIG_HOME=" + (temp_ / "config"), "HOME=" + temp_.path()};
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        for (const char* keep :
+             {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char* value = std::getenv(keep)) {
                 environment_.push_back(std::string(keep) + "=" + value);
             }
