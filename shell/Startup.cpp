@@ -5,6 +5,7 @@
 
 #include "ApeControl.h"
 #include "ApeEditor.h"
+#include "ButtonThreads.h"
 #include "Clock.h"
 #include "CsvViewerControl.h"
 #include "Edition.h"
@@ -29,6 +30,7 @@
 #include "RecoverControl.h"
 #include "RouterControl.h"
 #include "SessionEnd.h"
+#include "SettingsFile.h"
 #include "SnmpAgent.h"
 #include "TableControl.h"
 #include "TableEvents.h"
@@ -137,6 +139,22 @@ void InitialiseModules() {
     QvxLogEntryTexts_Init();
 }
 
+// The settings file that ORVANE_SETTINGS_FILE names, loaded once at start as
+// the Load button would load it, without the dialog: without an instrument
+// the load connects to the file's own. Set before the loading thread starts
+// and not changed while it runs.
+std::string startupSettingsFile;
+
+void StartLoadFromEnvironment() {
+    const char* file = std::getenv("ORVANE_SETTINGS_FILE");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    startupSettingsFile = file;
+    // A button thread: the end of the session and the quit wait for it.
+    StartButtonThread([] { LoadSettings(startupSettingsFile.c_str()); });
+}
+
 bool Headless() {
     const char* value = std::getenv("ORVANE_HEADLESS");
     return value != nullptr && *value != '\0' && std::string(value) != "0";
@@ -187,7 +205,10 @@ int StartUpProgram(int argc, char** argv) {
     SetTablePanelTopmost();
 
     InstallMainCallback(onWindowsShutdown, nullptr);
-    StartRecoveryFromCommandLine(argc, argv);
+    // A restart with its recover file loads that file, nothing else.
+    if (StartRecoveryFromCommandLine(argc, argv) == 0) {
+        StartLoadFromEnvironment();
+    }
     return 0;
 }
 

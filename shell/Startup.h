@@ -21,7 +21,10 @@ int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView = nullptr);
 
 // The two halves around the event loop, for tests that look at the program
 // between them. StartUpProgram returns 0, or -1 when a panel cannot be
-// loaded (the panels loaded before stay loaded).
+// loaded (the panels loaded before stay loaded). Started with a recover
+// file (two arguments), it starts the recovery; otherwise, when
+// ORVANE_SETTINGS_FILE names a settings file, it loads that file on a button
+// thread, as the Load button does without its dialog.
 int StartUpProgram(int argc, char** argv);
 void TearDownProgram();
 

@@ -117,7 +117,8 @@ class RecoverRestartTest : public ::testing::TestWithParam<std::tuple<int, const
         environment_ = {"ORVANE_HEADLESS=1", "ORVANE_TIME_SCALE=0.02",
                         "ORVANE_REGISTRY=" + (temp_ / "registry"),
                         "XDG_CONFIG_HOME=" + (temp_ / "config"), "HOME=" + temp_.path()};
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        for (const char* keep :
+             {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char* value = std::getenv(keep)) {
                 environment_.push_back(std::string(keep) + "=" + value);
             }
@@ -214,10 +215,17 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
         << "the run goes on with the stamp of the file it was started with";
 
     ASSERT_EQ(kill(pid_, signal), 0);
-    WaitForChild(pid_, 20000);
+    const int status = WaitForChild(pid_, 60000);
     pid_ = -1;
+    if (signal == SIGTERM) {
+        // The end of the session: the program ends its cycles and itself.
+        EXPECT_EQ(status, 0) << ReadText(temp_ / "program.log");
+    }
     ASSERT_EQ(Entry(), entry) << "the entry survives the end of the program";
     ASSERT_TRUE(std::filesystem::exists(recover));
+    // Still the running state of the cycles: the end did not record them as
+    // stopped or paused.
+    EXPECT_EQ(ExecArguments(entry), arguments);
     if (mode != "1") {
         std::string saved = ReadText(recover);
         Replace(saved, "# Recover mode\r\n1", "# Recover mode\r\n" + mode);
@@ -250,10 +258,14 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
     }
 }
 
-// The end of the session (SIGTERM) joins these once the shell ends its
-// cycles at the session's end keeping the recovery state.
+// Killed, or ended with the session (SIGTERM); then restarted with "Run
+// last settings" (1), "Pause last settings" (2), or "Restore last state" (0),
+// which runs them again because they were running.
 INSTANTIATE_TEST_SUITE_P(Signals, RecoverRestartTest,
                          ::testing::Values(std::make_tuple(SIGKILL, "1"),
-                                           std::make_tuple(SIGKILL, "2")));
+                                           std::make_tuple(SIGKILL, "2"),
+                                           std::make_tuple(SIGTERM, "1"),
+                                           std::make_tuple(SIGTERM, "2"),
+                                           std::make_tuple(SIGTERM, "0")));
 
 }  // namespace
