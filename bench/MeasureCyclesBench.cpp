@@ -517,6 +517,10 @@ int main() {
     const std::string registry = folder / "registry";
     const std::string output = folder / "Output";
     setenv("ORVANE_REGISTRY", registry.c_str(), 1);
+    // The recovery's autostart entry of the run stays in the run's folder,
+    // never in the desktop session of whoever measures.
+    const std::string config = folder / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("ORVANE_HEADLESS", "1", 1);
     // The simulator takes the program's scale from the environment.
     setenv("ORVANE_TIME_SCALE", std::to_string(kScale).c_str(), 1);
