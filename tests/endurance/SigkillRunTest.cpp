@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKills = 50;
 // Kills while the cycles run fall within this long after their first write.
-constexpr int kRunningWindowMs = 600;
+constexpr int kRunningWindowMs = 300;
 // The longest any one state may take to come (the program starts under the
 // sanitizers on a loaded machine).
 constexpr int kStateLimitMs = 30000;

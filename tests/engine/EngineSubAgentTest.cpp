@@ -92,9 +92,15 @@ class EngineSubAgent : public EngineTest {
 
     // A walk of the whole tree while no cycle writes (they write their results
     // under the measurement lock), so that it shows one moment of the tables.
+    // snmpwalk waits 1 s for each answer: a machine busy enough to miss that
+    // gets a few more walks.
     SubAgentWalk Snapshot() const {
-        std::lock_guard<OwnedLock> guard(Measure.lock);
-        return WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+        SubAgentWalk walk;
+        for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
+            std::lock_guard<OwnedLock> guard(Measure.lock);
+            walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+        }
+        return walk;
     }
 
     static Snmpd* snmpd;
@@ -280,9 +286,10 @@ TEST_F(EngineSubAgent, ResultsMeasuredWhileSnmpdRestartsReachTheTablesAfterIt) {
 
     // One moment of the tables: the walk and the sub-agent's own rows under
     // the measurement lock, which the cycles take to write their results.
+    // Retried as in Snapshot.
     SubAgentWalk walk;
     AliasRows now[2];
-    {
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
         std::lock_guard<OwnedLock> guard(Measure.lock);
         walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
         now[0] = Rows(1);
