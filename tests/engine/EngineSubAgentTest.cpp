@@ -1,8 +1,9 @@
 // The measurement cycles publishing through the sub-agent on the
 // instrument's host computer: a real snmpd that the test starts on its own
 // address and socket, the program's sub-agent attached to it, snmpwalk as the
-// manager. Every table after a short run, and the row window of each alias
-// when one alias is measured ten times as often as another.
+// manager. Every table after a short run, the row window of each alias
+// when one alias is measured ten times as often as another, and snmpd
+// restarted while the cycles run.
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,15 @@ class EngineSubAgent : public EngineTest {
 
     // A walk of the whole tree while no cycle writes (they write their results
     // under the measurement lock), so that it shows one moment of the tables.
+    // snmpwalk waits 1 s for each answer: a machine busy enough to miss that
+    // gets a few more walks.
     SubAgentWalk Snapshot() const {
-        std::lock_guard<OwnedLock> guard(Measure.lock);
-        return WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+        SubAgentWalk walk;
+        for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
+            std::lock_guard<OwnedLock> guard(Measure.lock);
+            walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+        }
+        return walk;
     }
 
     static Snmpd* snmpd;
@@ -250,6 +257,71 @@ TEST_F(EngineSubAgent, AnAliasMeasuredSeldomKeepsItsRowsBesideOneMeasuredTenTime
     EXPECT_EQ(rareRows, rare.count);
     EXPECT_EQ(frequentRows, SNMP_AGENT_MEAS_ROWS);
     EXPECT_TRUE(HasMeasRow(objects, 0, "seldom"));
+}
+
+TEST_F(EngineSubAgent, ResultsMeasuredWhileSnmpdRestartsReachTheTablesAfterIt) {
+    StartInstrument(1, 2);
+    const std::vector<std::string> aliases = {"north", "south"};
+    ConfigurationEntry north = Entry(0, 1, aliases[0]);
+    ConfigurationEntry south = Entry(0, 2, aliases[1]);
+    // A few measurements a second, so that all of them stay in the row window.
+    north.measurementTime = south.measurementTime = 10;
+    SetConfiguration({north, south});
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Rows(1).count >= 1 && Rows(2).count >= 1; }));
+
+    snmpd->Stop();
+    ASSERT_TRUE(WaitFor([] { return !subAgentIsConnected(); }));
+    const AliasRows down[2] = {Rows(1), Rows(2)};
+    // Both aliases measured twice while snmpd is away.
+    ASSERT_TRUE(WaitFor(
+        [&down] { return Rows(1).last >= down[0].last + 2 && Rows(2).last >= down[1].last + 2; }));
+    const AliasRows away[2] = {Rows(1), Rows(2)};
+    snmpd->Start();
+    ASSERT_TRUE(WaitFor([] { return subAgentIsConnected(); }))
+        << "the sub-agent does not come back";
+    const AliasRows back[2] = {Rows(1), Rows(2)};
+    ASSERT_TRUE(WaitFor(
+        [&back] { return Rows(1).last >= back[0].last + 2 && Rows(2).last >= back[1].last + 2; }));
+
+    // One moment of the tables: the walk and the sub-agent's own rows under
+    // the measurement lock, which the cycles take to write their results.
+    // Retried as in Snapshot.
+    SubAgentWalk walk;
+    AliasRows now[2];
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+        now[0] = Rows(1);
+        now[1] = Rows(2);
+    }
+    ASSERT_EQ(walk.status, 0) << walk.errors;
+    EXPECT_TRUE(walk.ended);
+    const std::map<std::string, SubAgentObject> objects = ByOid(walk.objects);
+    for (std::size_t a = 0; a < aliases.size(); ++a) {
+        const std::string& alias = aliases[a];
+        SCOPED_TRACE(alias);
+        const AliasRows info = InfoOf(objects, alias);
+        EXPECT_EQ(info.first, now[a].first);
+        EXPECT_EQ(info.last, now[a].last);
+        EXPECT_EQ(info.count, now[a].count);
+        ASSERT_LE(info.first, down[a].last + 1) << "the rows of the outage left the window";
+        ASSERT_GE(info.last, back[a].last + 2);
+        // Every row since the start: those before, during and after the outage.
+        for (int row = info.first; row <= info.last; ++row) {
+            EXPECT_TRUE(HasMeasRow(objects, row, alias))
+                << "row " << row
+                << (row > down[a].last && row <= away[a].last ? " (snmpd away)"
+                    : row > back[a].last                      ? " (after)"
+                                                              : "");
+        }
+        const auto current = objects.find(MeasCurrentOid(EDITION, LevelColumn(), alias));
+        const auto newest = objects.find(MeasOid(EDITION, LevelColumn(), info.last, alias));
+        ASSERT_NE(current, objects.end());
+        ASSERT_NE(newest, objects.end());
+        EXPECT_EQ(current->second.value, newest->second.value);
+    }
+    Stop();
 }
 
 }  // namespace
