@@ -132,10 +132,12 @@ FunctionStatus QVX_GetAnalyzerPortCount(QvxInstrument* record) {
                 ++analyzer.portCount;
                 return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
             });
+        // Rows beyond the ports an analyzer can have are not ports, also
+        // when the walk fails after them: the count indexes the port array.
+        analyzer.portCount = std::min(analyzer.portCount, kMaxPorts);
         if (status.code < 0) {
             return status;
         }
-        analyzer.portCount = std::min(analyzer.portCount, kMaxPorts);
     }
     return Success();
 }

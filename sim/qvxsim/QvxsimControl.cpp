@@ -166,6 +166,13 @@ json RunControlCommand(SimScenario& scenario, const json& command) {
             reply["requests"] = RequestLogToJson(mib);
             return reply;
         }
+        if (name == "counters") {
+            json reply = Ok();
+            reply["get"] = mib.RequestCount(SimRequestType::Get);
+            reply["getnext"] = mib.RequestCount(SimRequestType::GetNext);
+            reply["set"] = mib.RequestCount(SimRequestType::Set);
+            return reply;
+        }
         if (name == "clear-log") {
             mib.ClearLog();
             return Ok();

@@ -13,6 +13,7 @@
 //   {"command": "clear-faults"}  or with "oid": only that OID's fault
 //   {"command": "log"}         -> "requests": [{"time", "pdu", "community", "oids", "values"}]
 //   {"command": "clear-log"}
+//   {"command": "counters"}    -> "get", "getnext", "set": requests since the start
 //   {"command": "set-behaviour", "analyzer": 1, "port": 2, "behaviour": {...}}
 //                        changes the keys given (QvxsimScenario.h)
 //   {"command": "append-log", "analyzer": 1, "port": 2, "count": 2500,

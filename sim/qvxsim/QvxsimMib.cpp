@@ -243,6 +243,7 @@ const SimFault* SimMib::FaultFor(const SimOid& oid, SimRequestType type) const {
 }
 
 void SimMib::Log(SimRequestRecord record) {
+    ++counts_[static_cast<std::size_t>(record.type)];
     if (log_.size() == LOG_LIMIT) {
         log_.pop_front();
     }

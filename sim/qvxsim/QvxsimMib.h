@@ -175,6 +175,11 @@ class SimMib {
     void Log(SimRequestRecord record);
     const std::deque<SimRequestRecord>& RequestLog() const { return log_; }
     void ClearLog() { log_.clear(); }
+    // Every request since the start by its PDU (Get, GetNext, Set), beyond
+    // the log's limit and its clearing: the request rate of a long run.
+    std::uint64_t RequestCount(SimRequestType type) const {
+        return counts_[static_cast<std::size_t>(type)];
+    }
 
   private:
     const SimRowCreator* CreatorFor(const SimOid& oid) const;
@@ -183,6 +188,7 @@ class SimMib {
     std::map<SimOid, SimRowCreator> creators_;
     std::map<SimOid, SimFault> faults_;
     std::deque<SimRequestRecord> log_;
+    std::uint64_t counts_[3] = {0, 0, 0};
 };
 
 // ".1.3.6" and back. ParseSimOid accepts an optional leading point and

@@ -112,6 +112,25 @@ TEST(Detection, SiteNameIsReadUnderTheChosenBaseAndCutTo255Characters) {
     }
 }
 
+// A walk that fails after more rows than an analyzer has ports leaves a count
+// the port array can take.
+TEST(Detection, AFailedPortWalkKeepsTheCountWithinThePorts) {
+    const std::string mac = "00:0A:00:00:00:01";
+    QvxSim sim(
+        json{{"analyzers",
+              json::array({{{"mac", mac}, {"ports", json(std::vector<json>(6, json::object()))}}})}}
+            .dump());
+    sim.SetFault({{"oid", QVX + ".3.1.2.5.1.2.0.10.0.0.0.1.6"},
+                  {"fault", "error-status"},
+                  {"status", "genErr"},
+                  {"requests", {"getnext"}}});
+    Connected qvx(sim);
+    qvx.record.analyzerCount = 1;
+    qvx.record.analyzers[0].mac = Mac(mac);
+    EXPECT_LT(QVX_GetAnalyzerPortCount(&qvx.record).code, 0);
+    EXPECT_EQ(qvx.record.analyzers[0].portCount, kMaxPorts);
+}
+
 // The port walks: each analyzer from its own rows, whatever the order of the
 // analyzers and whatever their MAC texts have in common.
 TEST(Detection, EachAnalyzersPortsAreCountedFromItsOwnRows) {

@@ -132,6 +132,12 @@ TEST(Qvxsim, SetWritesWithTheWriteCommunityAndOtherCommunitiesGetNoAnswer) {
     EXPECT_EQ(log[1].pdu, "get");
     EXPECT_EQ(log[2].community, "stranger");
     EXPECT_LE(log[0].time, log[2].time);
+    // The counters go on past a clearing of the log.
+    sim.ClearLog();
+    const json counters = sim.Command({{"command", "counters"}});
+    EXPECT_EQ(counters["get"], 2);
+    EXPECT_EQ(counters["getnext"], 0);
+    EXPECT_EQ(counters["set"], 1);
 }
 
 TEST(Qvxsim, FaultsSetAtRunTimeChangeTheRepliesUntilCleared) {

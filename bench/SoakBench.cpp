@@ -1,0 +1,467 @@
+// A long unattended run of the DVB-T2 edition on the headless program against
+// the simulated instrument on loopback: 32 inputs (eight analyzers of four
+// ports) of 10 entries each, one thread per input, for a number of program
+// days on the program's compressed clock (ORVANE_TIME_SCALE, with
+// ORVANE_START_TIME placing it before a midnight, a week's and a month's end).
+// The ports' event logs start just below the numbering's wrap, so that it
+// comes within the run. At the end of every program day (of every six hours
+// in a run of one day) it notes the resident memory, the threads, the open
+// descriptors, the measured entries and the requests the simulator received;
+// at the end it counts the lines of the measurement files. Prints one line
+// per period and the figures:
+// - resident memory and threads at the end of the first period and of the
+//   last (flat: the memory within 5%, the threads equal);
+// - the measurement files' data lines against the measured entries (equal),
+//   every line whole (ending in CR LF);
+// - the requests per measured entry, period by period (constant: each within
+//   10% of the first, whose figure starts after the first pass);
+// - whether the log numbering wrapped within the run.
+// Exits 1 when a figure is not flat, equal or constant, 2 when the run
+// itself fails.
+//
+//   soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]
+//
+// --wrap-after: the log entries each port takes before its numbering wraps
+// (default 300, a few program hours into the run).
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Clock.h"
+#include "Edition.h"
+#include "IoRecord.h"
+#include "MainRecord.h"
+#include "MeasureControl.h"
+#include "MeasureHooks.h"
+#include "MeasureQvxFrame.h"
+#include "MeasureRecord.h"
+#include "OutputFile.h"
+#include "QvxControl.h"
+#include "QvxSim.h"
+#include "Startup.h"
+#include "TableControl.h"
+#include "TableUndo.h"
+#include "TempFolder.h"
+#include "UiTable.h"
+#include "UserInterface.h"
+#include "qvxMib.h"
+
+using nlohmann::json;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kAnalyzers = 8;
+constexpr int kPorts = 4;
+constexpr int kInputs = kAnalyzers * kPorts;
+constexpr int kEntriesPerInput = 10;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr std::uint64_t kSequenceModulus = 4000000000ULL;
+// After a retune the signal is lost for 0.3 s, then settles.
+constexpr double kSignalLostSeconds = 0.3;
+
+constexpr double kMemoryTargetRatio = 1.05;
+constexpr double kRequestsTolerance = 0.10;
+
+std::atomic<long> measured{0};
+void (*shellWrite)(ConfigurationEntry&, const RfResults&, const std::vector<LogEntry>&) = nullptr;
+
+void CountingWrite(ConfigurationEntry& entry, const RfResults& results,
+                   const std::vector<LogEntry>& logEntries) {
+    if (shellWrite != nullptr) {
+        shellWrite(entry, results, logEntries);
+    }
+    ++measured;
+}
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// The entries of a /proc folder, "." and ".." left out.
+int CountEntries(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        count += entry->d_name[0] != '.';
+    }
+    closedir(dir);
+    return count;
+}
+
+std::string DateText(const DateTime& t) {
+    static const char* const kDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d:%02d", kDays[t.weekday % 7], t.year,
+                  t.month, t.day, t.hour, t.minute);
+    return text;
+}
+
+std::uint64_t RequestsSoFar(QvxSim& sim) {
+    const json counters = sim.Command({{"command", "counters"}});
+    return counters.value("get", std::uint64_t{0}) + counters.value("getnext", std::uint64_t{0}) +
+           counters.value("set", std::uint64_t{0});
+}
+
+// The highest log number of the first port, read as the program reads it.
+bool HighestLogNumber(std::uint32_t& highest) {
+    SnmpSession session = 0;
+    if (QVX_NewSession(Qvx.agentAddress, Qvx.community, 5000, 0, session).code != 0) {
+        return false;
+    }
+    const PortAddress port = AnalyzerPortAddress(Qvx, 0, 1);
+    std::uint32_t lowest = 0;
+    std::uint32_t held = 0;
+    const bool read =
+        qvx_GetLogInfoTable(session, Qvx.baseOid, lowest, highest, held, port.mac, port.port)
+            .code >= 0;
+    QVX_CloseSession(session);
+    return read;
+}
+
+bool Detect(QvxSim& sim) {
+    Qvx.agentAddress = sim.Address();
+    Qvx.community = "private";
+    const bool done =
+        QVX_NewSession(Qvx.agentAddress, Qvx.community, 5000, 0, Qvx.session).code == 0 &&
+        QVX_GetType(&Qvx).code >= 0 && QVX_GetSystemSiteName(&Qvx).code >= 0 &&
+        QVX_GetCompatibleInputs(&Qvx).code >= 0 && QVX_GetMonitorConfigurations(&Qvx).code >= 0 &&
+        QVX_GetLimits(&Qvx).code >= 0;
+    QVX_CloseSession(Qvx.session);
+    Qvx.session = 0;
+    return done;
+}
+
+void SetConfiguration(int measurementSeconds) {
+    ConfigurationList list;
+    for (int k = 0; k < kEntriesPerInput; ++k) {
+        for (int a = 0; a < kAnalyzers; ++a) {
+            for (int p = 1; p <= kPorts; ++p) {
+                ConfigurationEntry entry;
+                entry.alias =
+                    "E" + std::to_string(a + 1) + std::to_string(p) + "-" + std::to_string(k + 1);
+                entry.activePeriod = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
+                entry.aps = Aps{1, 1, 1, 1, 1, 1, 1, 0, 0, 23, 59};
+                entry.input = "A" + std::to_string(a + 1) + " P" + std::to_string(p);
+                entry.analyzer = a;
+                entry.port = p;
+                entry.inputMode = "DVBT2";
+                entry.measurementTime = measurementSeconds;
+                entry.monitorConfiguration = "Default";
+                entry.frequency = 474.0;
+                entry.row = static_cast<int>(list.size() + 1);
+                list.push_back(entry);
+            }
+        }
+    }
+    DeleteTableRows(Table.panel, Table.control, 1, -1);
+    Table.rows = 0;
+    NewTableRow(1);
+    SetConfigurationListToTable(list, 0);
+    TableAddUndoRedoStep(0);
+    Main.state = STATE_READY;
+}
+
+// The data lines of the measurement files: every line after the header and
+// the empty line below it; broken counts those that do not end in CR LF.
+long MeasurementFileLines(const std::string& folder, int& files, long& broken) {
+    long lines = 0;
+    files = 0;
+    broken = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        if (item.path().filename().string().rfind("Measure_", 0) != 0) {
+            continue;
+        }
+        ++files;
+        std::ifstream file(item.path(), std::ios::binary);
+        std::string line;
+        long number = 0;
+        while (std::getline(file, line)) {
+            if (++number <= 2) {
+                continue;
+            }
+            ++lines;
+            broken += line.empty() || line.back() != '\r' || file.eof();
+        }
+    }
+    return lines;
+}
+
+struct DaySample {
+    std::string date;
+    long memory = 0;
+    int threads = 0;
+    int descriptors = 0;
+    long measured = 0;
+    std::uint64_t requests = 0;
+    std::uint32_t highestLog = 0;
+};
+
+struct Options {
+    int days = 30;
+    int measurementSeconds = 10;
+    long wrapAfter = 300;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        char* end = nullptr;
+        const double value = std::strtod(argv[i + 1], &end);
+        if (end == argv[i + 1] || *end != '\0' || !(value > 0) || value > 1e6) {
+            return false;
+        }
+        if (name == "--days") {
+            options.days = static_cast<int>(value);
+        } else if (name == "--measurement-time") {
+            options.measurementSeconds = static_cast<int>(value);
+        } else if (name == "--wrap-after") {
+            options.wrapAfter = static_cast<long>(value);
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && options.days >= 1 && options.measurementSeconds >= 1 &&
+           options.wrapAfter >= 1;
+}
+
+int Run(const std::string& folder, const Options& options) {
+    if (EDITION != EDITION_DVB_T2) {
+        std::fprintf(stderr, "built for the DVB-T2 edition only\n");
+        return 2;
+    }
+    const std::uint64_t firstLog = kSequenceModulus - static_cast<std::uint64_t>(options.wrapAfter);
+    json port = {
+        {"capability", {"DVBT2"}},
+        {"log", {{"first", firstLog}}},
+        {"behaviour",
+         {{"ledDelay", 0}, {"nanAfterRetune", {{"after", 0}, {"for", kSignalLostSeconds}}}}}};
+    json analyzer = {{"ports", json::array({port, port, port, port})}};
+    json scenario = {{"analyzers", json::array()},
+                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
+    for (int a = 0; a < kAnalyzers; ++a) {
+        scenario["analyzers"].push_back(analyzer);
+    }
+    QvxSim sim(scenario.dump());
+    if (!Detect(sim) || Qvx.analyzerCount != kAnalyzers) {
+        std::fprintf(stderr, "the detection of the simulated instrument failed\n");
+        return 2;
+    }
+    Io.measurementFolder.Set(folder);
+    Io.loggingEnabled = 1;
+    Io.fileMode = FILE_MODE_EVERY_DAY;
+    shellWrite = MeasureHooks.writeMeasurementToFiles;
+    MeasureHooks.writeMeasurementToFiles = CountingWrite;
+
+    const double scale = ClockScale();
+    std::printf("soak: %d inputs of %d entries, measurement time %d s, %d days at time scale %g\n",
+                kInputs, kEntriesPerInput, options.measurementSeconds, options.days, scale);
+    std::printf("  program time starts %s; the log numbering starts at %llu\n",
+                DateText(GetCurrentDateTime()).c_str(), static_cast<unsigned long long>(firstLog));
+    std::printf("  %-6s %-19s %10s %8s %6s %10s %12s %10s\n", "day", "ends at", "RSS kB", "threads",
+                "fds", "entries", "requests", "per entry");
+    std::fflush(stdout);
+
+    SetConfiguration(options.measurementSeconds);
+    SetMeasureRunControl(RUN_ACTIVE);
+    std::thread start(StartMeasurement);
+    start.join();
+    if (Measure.threadCount != kInputs) {
+        std::fprintf(stderr, "%d threads instead of %d\n", Measure.threadCount.load(), kInputs);
+        return 2;
+    }
+
+    const double origin = ClockSeconds();
+    const int periodsPerDay = options.days == 1 ? 4 : 1;
+    const int periods = options.days * periodsPerDay;
+    const double periodSeconds = kSecondsPerDay / periodsPerDay;
+    // A period may take three times its share of real time on a busy machine
+    // before the run counts as stuck.
+    const double periodLimitSeconds = 3.0 * periodSeconds * scale + 60.0;
+    std::vector<DaySample> samples;
+    std::vector<double> perEntry;
+    // The requests per entry count from the end of the first pass, the
+    // start-up's own requests aside.
+    long firstPassMeasured = 0;
+    std::uint64_t firstPassRequests = 0;
+    bool firstPassSeen = false;
+    bool baselineTaken = false;
+    const auto fail = [](const char* what, int period) {
+        std::fprintf(stderr, "period %d: %s\n", period, what);
+        StopMeasurement();
+        return 2;
+    };
+    for (int period = 1; period <= periods; ++period) {
+        const auto realDeadline = Steady::now() + std::chrono::duration<double>(periodLimitSeconds);
+        while (ClockSeconds() - origin < period * periodSeconds) {
+            if (Steady::now() > realDeadline) {
+                return fail("did not end in time", period);
+            }
+            if (!firstPassSeen && measured >= kInputs * kEntriesPerInput) {
+                firstPassSeen = true;
+                firstPassMeasured = measured;
+                firstPassRequests = RequestsSoFar(sim);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        DaySample sample;
+        sample.date = DateText(GetCurrentDateTime());
+        sample.measured = measured;
+        sample.requests = RequestsSoFar(sim);
+        sample.memory = ResidentKilobytes();
+        sample.threads = CountEntries("/proc/self/task");
+        sample.descriptors = CountEntries("/proc/self/fd");
+        if (!HighestLogNumber(sample.highestLog)) {
+            return fail("the log's info row could not be read", period);
+        }
+        // A period's requests per entry count from the end of the first
+        // pass or of the period before, whichever is later; a period that
+        // ends before the first pass has no figure.
+        double figure = std::nan("");
+        if (firstPassSeen) {
+            // After a figure the count goes on from the period before.
+            const long entriesBefore = baselineTaken ? samples.back().measured : firstPassMeasured;
+            const std::uint64_t requestsBefore =
+                baselineTaken ? samples.back().requests : firstPassRequests;
+            if (sample.measured <= entriesBefore) {
+                return fail("no entry measured", period);
+            }
+            figure = static_cast<double>(sample.requests - requestsBefore) /
+                     static_cast<double>(sample.measured - entriesBefore);
+            perEntry.push_back(figure);
+            baselineTaken = true;
+        }
+        samples.push_back(sample);
+        char day[16];
+        std::snprintf(day, sizeof day, "%g", static_cast<double>(period) / periodsPerDay);
+        std::printf("  %-6s %-19s %10ld %8d %6d %10ld %12llu %10.2f\n", day, sample.date.c_str(),
+                    sample.memory, sample.threads, sample.descriptors, sample.measured,
+                    static_cast<unsigned long long>(sample.requests), figure);
+        std::fflush(stdout);
+    }
+    if (perEntry.size() < 2) {
+        std::fprintf(stderr, "the first pass took too long for two figures of requests\n");
+        return 2;
+    }
+    StopMeasurement();
+    const long measuredTotal = measured;
+    int files = 0;
+    long broken = 0;
+    const long lines = MeasurementFileLines(folder, files, broken);
+
+    double worstDeviation = 0.0;
+    for (double figure : perEntry) {
+        worstDeviation = std::max(worstDeviation, std::fabs(figure / perEntry.front() - 1.0));
+    }
+    int wrapPeriod = 0;
+    std::uint32_t previous = static_cast<std::uint32_t>(firstLog);
+    for (std::size_t i = 0; i < samples.size() && wrapPeriod == 0; ++i) {
+        if (samples[i].highestLog < previous) {
+            wrapPeriod = static_cast<int>(i + 1);
+        }
+        previous = samples[i].highestLog;
+    }
+
+    const DaySample& first = samples.front();
+    const DaySample& last = samples.back();
+    const double firstDay = 1.0 / periodsPerDay;
+    const double memoryRatio = static_cast<double>(last.memory) / static_cast<double>(first.memory);
+    const bool memoryFlat = memoryRatio <= kMemoryTargetRatio;
+    const bool threadsFlat = last.threads == first.threads;
+    const bool linesEqual = lines == measuredTotal && broken == 0;
+    const bool requestsConstant = worstDeviation <= kRequestsTolerance;
+    const bool wrapped = wrapPeriod != 0;
+    std::printf(
+        "  resident memory: day %g %ld kB, day %d %ld kB (%+.2f%%, flat within %.0f%%): %s\n",
+        firstDay, first.memory, options.days, last.memory, 100.0 * (memoryRatio - 1.0),
+        100.0 * (kMemoryTargetRatio - 1.0), memoryFlat ? "flat" : "NOT FLAT");
+    std::printf("  threads: day %g %d, day %d %d: %s\n", firstDay, first.threads, options.days,
+                last.threads, threadsFlat ? "flat" : "NOT FLAT");
+    std::printf("  open descriptors: day %g %d, day %d %d\n", firstDay, first.descriptors,
+                options.days, last.descriptors);
+    std::printf(
+        "  measurement file data lines %ld (%ld not ending in CR LF) in %d files, measured "
+        "entries %ld: %s\n",
+        lines, broken, files, measuredTotal, linesEqual ? "equal" : "NOT EQUAL");
+    std::printf(
+        "  requests per entry: first period %.2f, day %d %.2f, widest %.2f%% off the first "
+        "(within %.0f%%): %s\n",
+        perEntry.front(), options.days, perEntry.back(), 100.0 * worstDeviation,
+        100.0 * kRequestsTolerance, requestsConstant ? "constant" : "NOT CONSTANT");
+    if (wrapped) {
+        std::printf("  log numbering wrapped by day %g (first port at %u)\n",
+                    static_cast<double>(wrapPeriod) / periodsPerDay, last.highestLog);
+    } else {
+        std::printf("  log numbering did NOT wrap (first port at %u)\n", last.highestLog);
+    }
+    const bool met = memoryFlat && threadsFlat && linesEqual && requestsConstant && wrapped;
+    std::printf("%s\n", met ? "soak: all figures flat, equal and constant"
+                            : "soak: a figure was not flat, equal or constant");
+    return met ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(
+            stderr,
+            "usage: soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]\n");
+        return 2;
+    }
+    TempFolder folder;
+    const std::string registry = folder / "registry";
+    const std::string output = folder / "Output";
+    setenv("ORVANE_REGISTRY", registry.c_str(), 1);
+    // The recovery's autostart entry of the run stays in the run's folder,
+    // never in the desktop session of whoever runs it.
+    const std::string config = folder / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("ORVANE_HEADLESS", "1", 1);
+    // The clock and the simulator read these; a run without them takes a
+    // start before midnight on the last day of a month, a Sunday, at a scale
+    // that fits 30 days into about 40 minutes.
+    setenv("ORVANE_TIME_SCALE", "0.0009", 0);
+    setenv("ORVANE_START_TIME", "2027-02-28 18:00:00", 0);
+    static char name[] = "soak_bench";
+    static char* programArgv[] = {name, nullptr};
+    if (StartUpProgram(1, programArgv) != 0) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 2;
+    }
+    std::filesystem::create_directories(output);
+    int result = 2;
+    try {
+        result = Run(output, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    TearDownProgram();
+    return result;
+}
