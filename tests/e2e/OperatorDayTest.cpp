@@ -2,12 +2,14 @@
 // real mouse clicks and key presses), against the simulated instrument (and
 // the text router in the TS Router edition): start, connect, load a settings
 // file through the file dialog, edit a row, run two passes, pause, apply a
-// row by hand, continue, stop, save through the file dialog, quit; then the
-// start with the recover file as after a reboot, whose cycles go on.
-// Checked on the way: the CSV files' lines against the measurements made,
-// the measurement table, the recovery state, and in the editions that
-// publish, the sub-agent's tables through a real snmpd.
-// Writes screenshots/<program>-e2e-<state>.png into the build folder.
+// row by hand, continue, stop, back to the configuration table, save through
+// the file dialog, quit; then the start with the recover file as the stopped
+// cycles left it, as after a reboot: paused, they go on when continued, until
+// the day ends with a stop. Checked on the way: the CSV files'
+// lines against the measurements made, the measurement table, the recovery
+// state, the saved file, and in the editions that publish, the sub-agent's
+// tables through a real snmpd. Writes screenshots/<program>-e2e-<state>.png
+// into the build folder.
 
 #include <gtest/gtest.h>
 
@@ -122,7 +124,7 @@ struct FileEntry {
 
 // The settings file of the day: the edition's demo file (the TS Router
 // edition's with its text router) cut to two entries on each of the first
-// two inputs, every day active all day, one second of measurement time and
+// two inputs, every day active all day, the shortest measurement time (3 s) and
 // no repetitions, auto resume off and "Restore last state" after a restart.
 struct DayFile {
     std::string bytes;
@@ -159,7 +161,7 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
         }
         entry.lines[1] = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
         if (entry.lines.size() >= 7) {
-            entry.lines[5] = "1";
+            entry.lines[5] = "3";
             entry.lines[6] = "0";
         }
         day.entries.push_back(entry);
@@ -177,7 +179,9 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     for (std::size_t k = 0; k < day.entries.size(); ++k) {
         out.push_back("# Entry number: " + std::to_string(k + 1));
         out.insert(out.end(), day.entries[k].lines.begin(), day.entries[k].lines.end());
-        out.push_back("");
+        if (k + 1 < day.entries.size()) {
+            out.push_back("");
+        }
     }
     day.bytes = JoinLines(out);
     return day;
@@ -392,15 +396,37 @@ class DialogAnswer {
             }
             return;
         }
-        if (!dialog_->isActiveWindow()) {
+        // Bounded: a dialog that never goes is given up, and an unexpected
+        // one in front of it (which would keep a dialog's own loop waiting
+        // for ever) is told and closed.
+        if (++ticks_ > kTickLimit) {
+            ADD_FAILURE() << "the dialog does not go: " << dialog_->windowTitle().toStdString();
+            dialog_->reject();
+            return;
+        }
+        QWidget* front = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(front); box != nullptr && box != dialog_) {
+            ADD_FAILURE() << "unexpected question: " << box->text().toStdString();
+            box->reject();
+            return;
+        }
+        // A completion list that opened on a typed name takes the focus as
+        // a popup of its own; the step closes it.
+        // Offscreen, a dialog opened from inside a callback may never be
+        // told it is active: after a second it is answered all the same.
+        if (!dialog_->isActiveWindow() && QApplication::activePopupWidget() == nullptr &&
+            ticks_ < kActiveWait) {
             return;
         }
         acted_ = true;
         step_(dialog_.data());
     }
 
+    static constexpr int kTickLimit = 3000;  // a minute of 20 ms ticks
+    static constexpr int kActiveWait = 50;
     std::function<void(QDialog*)> step_;
     QTimer timer_;
+    int ticks_ = 0;
     QPointer<QDialog> dialog_;
     bool acted_ = false;
     bool done_ = false;
@@ -409,7 +435,10 @@ class DialogAnswer {
 // The path typed into the file chooser's name field, then Return; a
 // completion list that opens on the typed name is closed first.
 std::function<void(QDialog*)> TypeFileName(const std::string& path) {
-    return [path](QDialog* dialog) {
+    // Typed once: the chooser may move to the typed folder and keep only the
+    // name in the field.
+    auto steps = std::make_shared<int>(0);
+    return [path, steps](QDialog* dialog) {
         auto* chooser = qobject_cast<QFileDialog*>(dialog);
         if (chooser == nullptr) {
             ADD_FAILURE() << "not a file dialog: " << dialog->windowTitle().toStdString();
@@ -422,32 +451,23 @@ std::function<void(QDialog*)> TypeFileName(const std::string& path) {
             dialog->reject();
             return;
         }
-        const QString wanted = QString::fromStdString(path);
-        if (name->text() != wanted) {
+        const int step = (*steps)++;
+        if (step == 0) {
             name->setFocus();
             QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(name, Qt::Key_Delete);
-            QTest::keyClicks(name, wanted);
+            QTest::keyClicks(name, QString::fromStdString(path));
         } else if (QCompleter* completer = name->completer();
                    completer != nullptr && completer->popup()->isVisible()) {
             QTest::keyClick(completer->popup(), Qt::Key_Escape);
-        } else {
+        } else if (step < 5) {
             QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            // Keys that do not reach an inactive dialog: its accept, as
+            // the Save button gives it.
+            name->setText(QString::fromStdString(path));
+            static_cast<QDialog*>(chooser)->accept();
         }
-    };
-}
-
-// A question answered with a click on Yes.
-std::function<void(QDialog*)> ClickYes(const std::string& text) {
-    return [text](QDialog* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        if (box == nullptr) {
-            ADD_FAILURE() << "no question: " << text;
-            dialog->reject();
-            return;
-        }
-        EXPECT_EQ(box->text().toStdString(), text);
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     };
 }
 
@@ -459,6 +479,32 @@ QString AsShown(const std::string& text) {
                ? QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
                : utf8;
 }
+
+// The value of the object at oid in a walk; empty when the walk has none.
+std::string ObjectAt(const SubAgentWalk& walk, const std::string& oid) {
+    for (const SubAgentObject& object : walk.objects) {
+        if (object.oid == oid) {
+            return object.value;
+        }
+    }
+    return "";
+}
+
+// A test that stops early still ends the program it started: no popup left
+// waiting, no cycles or sub-agent running into the process's exit.
+struct ProgramGuard {
+    bool started = false;
+    ~ProgramGuard() {
+        if (started) {
+            AttachUserInterfaceView(nullptr);
+            TearDownProgram();
+        }
+        MeasureHooks.writeMeasurementToFiles = nullptr;
+    }
+    ProgramGuard() = default;
+    ProgramGuard(const ProgramGuard&) = delete;
+    ProgramGuard& operator=(const ProgramGuard&) = delete;
+};
 
 bool RequestedRowPending() {
     std::lock_guard<OwnedLock> guard(Measure.lock);
@@ -539,7 +585,9 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     static char* argv[] = {name, nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
+    ProgramGuard program;
     ASSERT_EQ(StartUpProgram(argc, argv), 0);
+    program.started = true;
     WatchMeasurements();
     Window window(view);
     ASSERT_NE(window.Panel(), nullptr);
@@ -576,6 +624,9 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
 
     // Edit the first row's alias with the keyboard.
     {
+        // The main window has the focus again once the file dialog has gone.
+        window.Panel()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.Panel()));
         QTableView* table = window.Table();
         ASSERT_NE(table, nullptr);
         table->setCurrentIndex(table->model()->index(0, aliasColumn - 1));
@@ -693,15 +744,20 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         const SubAgentWalk walk = WalkSubAgentThroughSnmpd(tools, snmpd->Address());
         EXPECT_EQ(walk.status, 0) << walk.errors;
         EXPECT_TRUE(walk.ended);
-        const std::vector<SubAgentObject> count =
-            ObjectsBelow(walk.objects, SubAgentTableOid(EDITION, SubAgentTable::AliasCount));
-        ASSERT_EQ(count.size(), 1u);
-        EXPECT_EQ(count[0].value, std::to_string(entries));
-        for (const std::string& alias : aliases) {
-            const std::vector<SubAgentObject> rows =
-                ObjectsBelow(walk.objects, InfoOid(EDITION, 3, alias));
-            ASSERT_EQ(rows.size(), 1u) << alias;
-            EXPECT_EQ(rows[0].value, std::to_string(std::min(100, CountOf(done, alias)))) << alias;
+        EXPECT_EQ(ObjectAt(walk, SubAgentTableOid(EDITION, SubAgentTable::AliasCount)),
+                  std::to_string(entries));
+        for (std::size_t k = 0; k < aliases.size(); ++k) {
+            const std::string& alias = aliases[k];
+            const int made = CountOf(done, alias);
+            EXPECT_EQ(ObjectAt(walk, AliasRowOid(EDITION, static_cast<int>(k) + 1)), alias);
+            // The rows kept (the last hundred), and the last one's number.
+            EXPECT_EQ(ObjectAt(walk, InfoOid(EDITION, 3, alias)),
+                      std::to_string(std::min(100, made)))
+                << alias;
+            EXPECT_EQ(ObjectAt(walk, InfoOid(EDITION, 2, alias)), std::to_string(made - 1))
+                << alias;
+            EXPECT_NE(ObjectAt(walk, MeasOid(EDITION, 3, made - 1, alias)), "") << alias;
+            EXPECT_EQ(ObjectAt(walk, MeasOid(EDITION, 3, made, alias)), "") << alias;
         }
     }
     // The recovery state a reboot now would find: the entry names the recover
@@ -716,6 +772,14 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     EXPECT_NE(recoverBytes.find("# Measurement table entry count\r\n" + std::to_string(entries)),
               std::string::npos);
     const std::string entryBytes = ReadBytes(entry);
+
+    // Back to the configuration table: the save button is there only. The
+    // cycles end, and with them the recovery state.
+    window.Click(PICTUREBUTTON_TABLE);
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_READY); })) << Window::Status();
+    EXPECT_FALSE(std::filesystem::exists(recoverFile)) << "ended cycles leave no recover file";
+    EXPECT_TRUE(AutostartEntry(config.path()).empty()) << "ended cycles leave no autostart entry";
+    window.Shot("configuration");
 
     // Save through the file dialog.
     const std::string savePath = files / "saved.cfg";
@@ -735,15 +799,14 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     EXPECT_EQ(ReadBytes(savePath), expected);
     EXPECT_EQ(recoverBytes, expected) << "the recover file holds the running configuration";
 
-    // Quit: the cycles end, and with them the recovery state.
-    {
-        DialogAnswer question(ClickYes("This will end the cycles. Are you sure?"));
-        window.Click(COMMANDBUTTON_QUIT);
-        ASSERT_TRUE(Window::Until([&] { return question.Done(); })) << "the quit's question";
-    }
+    // Quit: the configuration table shows no quit button, so the window is
+    // closed; with the settings saved, nothing is asked.
+    EXPECT_FALSE(window.Control(COMMANDBUTTON_QUIT)->isVisible());
+    window.Panel()->close();
     RunUntilQuit();
-    EXPECT_FALSE(std::filesystem::exists(recoverFile)) << "a quit leaves no recover file";
-    EXPECT_TRUE(AutostartEntry(config.path()).empty()) << "a quit leaves no autostart entry";
+    EXPECT_FALSE(std::filesystem::exists(recoverFile));
+    EXPECT_TRUE(AutostartEntry(config.path()).empty());
+    program.started = false;
     TearDownProgram();
     EXPECT_EQ(Measure.threadCount, 0);
 
@@ -760,10 +823,16 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     int rebootArgc = static_cast<int>(command.size());
     const std::size_t beforeReboot = Measured().size();
     ASSERT_EQ(StartUpProgram(rebootArgc, reboot.data()), 0);
+    program.started = true;
     WatchMeasurements();
-    // A stopped run keeps the running status, which "Restore last state"
-    // restores running.
-    EXPECT_EQ(command[2], "1");
+    // Stopped cycles are recorded paused, and "Restore last state" brings
+    // them back paused: the table of the day, waiting for the operator.
+    EXPECT_EQ(command[2], "2");
+    ASSERT_TRUE(Window::Until([&] { return Parked(STATE_PAUSED) && Table.rows == entries; }))
+        << Window::Status();
+    EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Continue cycles");
+    window.Shot("recovered");
+    window.Click(PICTUREBUTTON_PAUSE);
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> now = Measured();
         return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * aliases.size();
@@ -773,19 +842,21 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     }
     EXPECT_EQ(window.Rows(), entries);
     EXPECT_EQ(window.CellText(1, TableGetColumn("Alias")), QString(kEditedAlias));
-    EXPECT_EQ(ExecArguments(AutostartEntry(config.path())), command)
-        << "the same file and run state";
-    window.Shot("recovered");
+    std::vector<std::string> running = command;
+    running[2] = "1";
+    EXPECT_EQ(ExecArguments(AutostartEntry(config.path())), running)
+        << "the same file, now running";
+    window.Shot("recovered-running");
 
-    // And the day's end: stop and quit once more.
+    // And the day's end: stop, back to the configuration table, and the
+    // window closed.
     window.Click(PICTUREBUTTON_RUN);
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_STOPPED); })) << Window::Status();
-    {
-        DialogAnswer question(ClickYes("This will end the cycles. Are you sure?"));
-        window.Click(COMMANDBUTTON_QUIT);
-        ASSERT_TRUE(Window::Until([&] { return question.Done(); })) << "the quit's question";
-    }
+    window.Click(PICTUREBUTTON_TABLE);
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_READY); })) << Window::Status();
+    window.Panel()->close();
     RunUntilQuit();
+    program.started = false;
     TearDownProgram();
     EXPECT_EQ(Measure.threadCount, 0);
     EXPECT_FALSE(std::filesystem::exists(recoverFile));
