@@ -51,10 +51,12 @@ TEST_F(Settle, WaitsForTheLossThenForAStableStretchWithinItsLimits) {
     // At this scale a request takes a noticeable share of a poll; the bounds
     // allow for it and still tell the three endings apart.
     const Case cases[] = {
-        {"lost after 1 s for 3 s, then stable for 2 s",
-         {{"nanAfterRetune", {{"after", 1}, {"for", 3}}}},
-         5,
-         8.5},
+        // Lost from the retune on, so that the first poll sees the loss
+        // however late a loaded machine lets it come.
+        {"lost at once for 4 s, then stable for 2 s",
+         {{"nanAfterRetune", {{"after", 0}, {"for", 4}}}},
+         6,
+         9.5},
         {"never lost: the loss limit", json::object(), 10, 11.5},
         {"never back: the whole limit", {{"nanAfterRetune", {{"for", 1000}}}}, 12, 13.5},
     };

@@ -362,22 +362,24 @@ TEST_F(CsvViewerLaunch, TheMenusAreFreeWhileAStubbornViewerIsEnded) {
     InstallViewer();
     SetEntries({"north"});
     WriteFile(program_ / "stubborn", "", 0644);
-    ChangeToMeasurementTable();
     Choose({1});
     StartCsvViewer();
     const ViewerStart run = WaitForRun(1);
     ASSERT_GT(run.pid, 0);
 
-    std::thread switchBack([] { ChangeToConfigurationTable(); });
+    // The next request ends the stubborn viewer before it starts another.
+    std::thread next([] { StartCsvViewer(); });
     const bool termed = WaitUntil([&] { return FileExists(program_ / "termed"); });
     bool menusFree = false;
     if (termed && !ProcessGone(run.pid)) {
         std::unique_lock<std::mutex> rows(CsvViewer.lock, std::try_to_lock);
         menusFree = rows.owns_lock();
     }
-    switchBack.join();
+    DeleteFile(program_ / "stubborn");
+    next.join();
     EXPECT_TRUE(termed) << "the viewer was never asked to end";
     EXPECT_TRUE(menusFree) << "the rows' lock was held while the viewer was waited for";
     EXPECT_TRUE(ProcessGone(run.pid)) << "killed after its grace time";
-    EXPECT_EQ(CsvViewer.viewerHandle, CSV_VIEWER_IDLE);
+    EXPECT_EQ(WaitForRun(2).arguments,
+              (std::vector<std::string>{"/srv/results", "Tower", "north"}));
 }

@@ -203,7 +203,8 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
     // The entry is written as the cycles start: what the instrument hears
     // from now on are the cycles.
     sim.ClearLog();
-    ASSERT_TRUE(WaitFor([&] { return Requests(sim); })) << "no cycles";
+    ASSERT_TRUE(WaitFor([&] { return Requests(sim); })) << "no cycles\n"
+                                                        << ReadText(temp_ / "program.log");
     const std::string entry = Entry();
     std::vector<std::string> arguments = ExecArguments(entry);
     ASSERT_EQ(arguments.size(), 3u) << ReadText(entry);
@@ -242,9 +243,12 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
     const std::vector<std::string> again = ExecArguments(entry);
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[1], recover) << "the same file and entry are replaced";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_ / "config/autostart"),
-                            std::filesystem::directory_iterator{}),
-              1);
+    // One entry (a replacement of it may be on its way as a temporary file).
+    int entries = 0;
+    for (const auto& item : std::filesystem::directory_iterator(temp_ / "config/autostart")) {
+        entries += item.path().extension() == ".desktop" ? 1 : 0;
+    }
+    EXPECT_EQ(entries, 1);
     if (mode == "2") {
         // The start writes its running state before the pause that follows.
         EXPECT_TRUE(WaitFor([&] {
