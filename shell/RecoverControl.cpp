@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ButtonThreads.h"
 #include "Clock.h"
 #include "Edition.h"
 #include "ErrorHandling.h"
@@ -232,9 +231,7 @@ int StartRecoveryFromCommandLine(int argc, char** argv) {
     }
     Recover.recoverFile.Set(file);
     Recover.recoverStatus = std::atoi(argv[2]);
-    // Counted with the button threads, so that the end of the session waits
-    // for it instead of tearing the program down under it.
-    return StartButtonThread(RecoverThread);
+    return StartDetachedThread(RecoverThread);
 }
 
 void SetRecoverAfterRebootStatus(int status) {
@@ -295,10 +292,6 @@ void RecoverThread() {
     }
     SetQvxRegistryOrvaneInfo(nullptr);
     LoadSettings(file.c_str());
-    // An ending session keeps the recovery as it stands for the next start.
-    if (Measure.endingSession != 0) {
-        return;
-    }
 
     if (Main.state != STATE_READY) {
         CheckRelatedRegValue(file);
@@ -321,9 +314,6 @@ void RecoverThread() {
     SetDimmed(kExecutingControls, 0);
     SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::CtrlMode, MODE_HOT);
 
-    if (Measure.endingSession != 0) {
-        return;
-    }
     if (elapsed != 1) {
         CheckRelatedRegValue(file);
         return;
