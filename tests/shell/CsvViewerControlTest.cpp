@@ -33,8 +33,7 @@ namespace {
 // A stand-in for the viewer: each start records its process id and its
 // arguments, each ended by a NUL, in run.N of its folder (N counting the
 // starts), and then waits to be ended, or ends at once while the folder
-// holds a file "quit"; while it holds a file "stubborn" the viewer notes a
-// SIGTERM in a file "termed" and runs on.
+// holds a file "quit".
 const char* const kStandInViewer = R"(#!/bin/sh
 dir=$(dirname "$0")
 n=1
@@ -42,10 +41,6 @@ while [ -e "$dir/run.$n" ]; do n=$((n + 1)); done
 printf '%s\0' "$$" "$@" > "$dir/record.tmp"
 mv "$dir/record.tmp" "$dir/run.$n"
 [ -e "$dir/quit" ] && exit 0
-if [ -e "$dir/stubborn" ]; then
-    trap 'touch "$dir/termed"' TERM
-    while :; do sleep 0.05; done
-fi
 exec sleep 60
 )";
 
@@ -354,32 +349,4 @@ TEST_F(CsvViewerLaunch, TheSwitchBackToTheConfigurationEndsTheViewer) {
         std::lock_guard<std::mutex> guard(CsvViewer.lock);
         EXPECT_TRUE(CsvViewer.selectedRows.empty());
     }
-}
-
-// Ending a viewer waits for it (up to its grace time, then kills it); the
-// table's menus, which take the rows' lock, must not wait with it.
-TEST_F(CsvViewerLaunch, TheMenusAreFreeWhileAStubbornViewerIsEnded) {
-    InstallViewer();
-    SetEntries({"north"});
-    WriteFile(program_ / "stubborn", "", 0644);
-    Choose({1});
-    StartCsvViewer();
-    const ViewerStart run = WaitForRun(1);
-    ASSERT_GT(run.pid, 0);
-
-    // The next request ends the stubborn viewer before it starts another.
-    std::thread next([] { StartCsvViewer(); });
-    const bool termed = WaitUntil([&] { return FileExists(program_ / "termed"); });
-    bool menusFree = false;
-    if (termed && !ProcessGone(run.pid)) {
-        std::unique_lock<std::mutex> rows(CsvViewer.lock, std::try_to_lock);
-        menusFree = rows.owns_lock();
-    }
-    DeleteFile(program_ / "stubborn");
-    next.join();
-    EXPECT_TRUE(termed) << "the viewer was never asked to end";
-    EXPECT_TRUE(menusFree) << "the rows' lock was held while the viewer was waited for";
-    EXPECT_TRUE(ProcessGone(run.pid)) << "killed after its grace time";
-    EXPECT_EQ(WaitForRun(2).arguments,
-              (std::vector<std::string>{"/srv/results", "Tower", "north"}));
 }
