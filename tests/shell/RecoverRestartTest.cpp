@@ -114,9 +114,14 @@ class RecoverRestartTest : public ::testing::TestWithParam<std::tuple<int, const
             std::filesystem::copy_file(ORVANE_PROGRAM_PATH, program_);
         }
         std::filesystem::create_directories(temp_ / "out");
-        environment_ = {"ORVANE_HEADLESS=1", "ORVANE_TIME_SCALE=0.02",
+        // A Tuesday morning: the file's entries are active on weekdays from
+        // 06:00 to 22:30, whatever the time the test runs at.
+        environment_ = {"ORVANE_HEADLESS=1",
+                        "ORVANE_TIME_SCALE=0.02",
+                        "ORVANE_START_TIME=2009-03-10 10:00:00",
                         "ORVANE_REGISTRY=" + (temp_ / "registry"),
-                        "XDG_CONFIG_HOME=" + (temp_ / "config"), "HOME=" + temp_.path()};
+                        "XDG_CONFIG_HOME=" + (temp_ / "config"),
+                        "HOME=" + temp_.path()};
         for (const char* keep :
              {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char* value = std::getenv(keep)) {
