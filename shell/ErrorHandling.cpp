@@ -144,6 +144,9 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
                     break;
                 }
             }
+            if (Measure.endingSession != 0) {
+                break;  // the session ends: no retry is waited out
+            }
             if (Gui.abortRequested != 0) {
                 // The press gives up this retry. Inside a measurement thread
                 // it also ends all cycles, through the run control only: the

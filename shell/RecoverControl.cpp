@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonThreads.h"
 #include "Clock.h"
 #include "Edition.h"
 #include "ErrorHandling.h"
@@ -231,7 +232,9 @@ int StartRecoveryFromCommandLine(int argc, char** argv) {
     }
     Recover.recoverFile.Set(file);
     Recover.recoverStatus = std::atoi(argv[2]);
-    return StartDetachedThread(RecoverThread);
+    // Counted with the button threads, so that the end of the session waits
+    // for it instead of tearing the program down under it.
+    return StartButtonThread(RecoverThread);
 }
 
 void SetRecoverAfterRebootStatus(int status) {
@@ -292,6 +295,10 @@ void RecoverThread() {
     }
     SetQvxRegistryOrvaneInfo(nullptr);
     LoadSettings(file.c_str());
+    // An ending session keeps the recovery as it stands for the next start.
+    if (Measure.endingSession != 0) {
+        return;
+    }
 
     if (Main.state != STATE_READY) {
         CheckRelatedRegValue(file);
@@ -314,6 +321,9 @@ void RecoverThread() {
     SetDimmed(kExecutingControls, 0);
     SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::CtrlMode, MODE_HOT);
 
+    if (Measure.endingSession != 0) {
+        return;
+    }
     if (elapsed != 1) {
         CheckRelatedRegValue(file);
         return;

@@ -382,6 +382,40 @@ TEST_F(RecoverTest, ARecoveryThatEndsWithoutCyclesOffersToDisableIt) {
     ReleaseCycleStart();
 }
 
+// The session ends during the grace period (SIGTERM, the window closed):
+// the recovery gives up at once, starts nothing, asks nothing, and leaves
+// the file and the value for the next start.
+TEST_F(RecoverTest, AnEndingSessionEndsTheGracePeriodAndKeepsTheRecovery) {
+    const std::string file = RecoverFileFromFixture("1");
+    Qvx.agentAddress = "192.168.1.20";
+    const std::string name = RecoverValueName();
+    Qvx.agentAddress = "";
+    RegistryWriteString(REGISTRY_LOCAL_MACHINE, kRunKey, name, "\"/x/orvane\" \"" + file + "\" 1");
+    ScriptedResponder responder;
+    std::atomic<bool> done{false};
+    std::thread end([&done] {
+        for (int i = 0; i < 6000 && !done; ++i) {
+            std::string text;
+            GetCtrlVal(Gui.mainPanel, TEXTMSG_RECOVER, text);
+            if (text.rfind("Executing configuration:\n", 0) == 0) {
+                Measure.endingSession = 1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    RunRecovery(file, RECOVER_STATUS_RUNNING);
+    done = true;
+    end.join();
+    const int ending = Measure.endingSession.exchange(0);
+    EXPECT_EQ(ending, 1) << "the grace period never showed";
+    EXPECT_EQ(starts_, 0);
+    EXPECT_TRUE(responder.AskedPopups().empty());
+    EXPECT_NE(RunValue(name), "<none>");
+    EXPECT_TRUE(FileExists(file));
+    RegistryDeleteValue(REGISTRY_LOCAL_MACHINE, kRunKey, name);
+}
+
 // The operator's start came first: the recovery starts nothing more.
 TEST_F(RecoverTest, TheRecoveryStartsNothingWhileTheOperatorsStartIsOnItsWay) {
     const std::string file = RecoverFileFromFixture("1");
