@@ -52,10 +52,11 @@ TEST_F(Settle, WaitsForTheLossThenForAStableStretchWithinItsLimits) {
     // allow for it and still tell the three endings apart.
     const Case cases[] = {
         // Lost from the retune on, so that the first poll sees the loss
-        // however late a loaded machine lets it come.
+        // however late a loaded machine lets it come; the loss begins with
+        // the retune's own request, before the wait is clocked.
         {"lost at once for 4 s, then stable for 2 s",
          {{"nanAfterRetune", {{"after", 0}, {"for", 4}}}},
-         6,
+         5,
          9.5},
         {"never lost: the loss limit", json::object(), 10, 11.5},
         {"never back: the whole limit", {{"nanAfterRetune", {{"for", 1000}}}}, 12, 13.5},
