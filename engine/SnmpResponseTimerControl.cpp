@@ -122,7 +122,7 @@ void StartSnmpResponseTimer() {
     }
     ++liveThreads;
     if (StartDetachedThread([mine] { RunTimer(mine); }) == 0) {
-        --liveThreads;
+        Measure.wake.Notify([] { --liveThreads; });
     }
 }
 
@@ -156,7 +156,9 @@ void RunTimer(int mine) {
         }
         Measure.wake.WaitUntil(kTickMs, [mine] { return !Current(mine); });
     }
-    --liveThreads;
+    // Told, so that the end of a session waiting for the indicator's threads
+    // sees this one go at once, not at the end of its wait.
+    Measure.wake.Notify([] { --liveThreads; });
 }
 
 }  // namespace
