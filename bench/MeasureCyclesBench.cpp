@@ -45,28 +45,20 @@
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
-#include <nlohmann/json.hpp>
 
 #include "Clock.h"
-#include "Edition.h"
+#include "CyclesBench.h"
 #include "GuiRecord.h"
-#include "IoRecord.h"
-#include "MainRecord.h"
 #include "MeasureControl.h"
-#include "MeasureHooks.h"
 #include "MeasureRecord.h"
 #include "OutputFile.h"
 #include "QvxControl.h"
 #include "QvxSim.h"
-#include "Startup.h"
 #include "TableControl.h"
-#include "TableUndo.h"
-#include "TempFolder.h"
 #include "UiTable.h"
 #include "UserInterface.h"
 #include "gui.h"
 
-using nlohmann::json;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -138,11 +130,9 @@ int __wrap_snmp_sess_send(void* session, netsnmp_pdu* pdu) {
 
 namespace {
 
+using namespace cyclesbench;
+
 constexpr double kScale = 0.01;  // program seconds run 100 times faster
-constexpr int kAnalyzers = 8;
-constexpr int kPorts = 4;
-constexpr int kInputs = kAnalyzers * kPorts;
-constexpr int kEntriesPerInput = 10;
 constexpr int kMeasurementSeconds = 1;
 constexpr long kFirstMark = 1000;
 constexpr long kSecondMark = 10000;
@@ -163,29 +153,6 @@ constexpr double kOverheadTargetMs = 50.0;
 constexpr double kCpuTargetPercent = 1.0;
 constexpr double kMemoryTargetRatio = 1.05;
 constexpr double kCpuWindowSeconds = 5.0;
-
-std::atomic<long> measured{0};
-void (*shellWrite)(ConfigurationEntry&, const RfResults&, const std::vector<LogEntry>&) = nullptr;
-
-// Counts every measured entry on its way to the files.
-void CountingWrite(ConfigurationEntry& entry, const RfResults& results,
-                   const std::vector<LogEntry>& logEntries) {
-    if (shellWrite != nullptr) {
-        shellWrite(entry, results, logEntries);
-    }
-    ++measured;
-}
-
-long ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
 
 double CpuSeconds() {
     rusage usage{};
@@ -293,55 +260,6 @@ bool WaitFor(Done done, double limitSeconds) {
     return true;
 }
 
-bool Detect(QvxSim& sim) {
-    Qvx.agentAddress = sim.Address();
-    Qvx.community = "private";
-    const bool done =
-        QVX_NewSession(Qvx.agentAddress, Qvx.community, 5000, 0, Qvx.session).code == 0 &&
-        QVX_GetType(&Qvx).code >= 0 && QVX_GetSystemSiteName(&Qvx).code >= 0 &&
-        QVX_GetCompatibleInputs(&Qvx).code >= 0 && QVX_GetMonitorConfigurations(&Qvx).code >= 0 &&
-        QVX_GetLimits(&Qvx).code >= 0;
-    QVX_CloseSession(Qvx.session);
-    Qvx.session = 0;
-    return done;
-}
-
-void SetConfiguration(int measurementSeconds) {
-    ConfigurationList list;
-    for (int k = 0; k < kEntriesPerInput; ++k) {
-        for (int a = 0; a < kAnalyzers; ++a) {
-            for (int p = 1; p <= kPorts; ++p) {
-                ConfigurationEntry entry;
-                entry.alias =
-                    "E" + std::to_string(a + 1) + std::to_string(p) + "-" + std::to_string(k + 1);
-                entry.activePeriod = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
-                entry.aps = Aps{1, 1, 1, 1, 1, 1, 1, 0, 0, 23, 59};
-                entry.input = "A" + std::to_string(a + 1) + " P" + std::to_string(p);
-                entry.analyzer = a;
-                entry.port = p;
-                entry.inputMode = "DVBT2";
-                entry.measurementTime = measurementSeconds;
-                entry.monitorConfiguration = "Default";
-                entry.frequency = 474.0;
-                entry.row = static_cast<int>(list.size() + 1);
-                list.push_back(entry);
-            }
-        }
-    }
-    DeleteTableRows(Table.panel, Table.control, 1, -1);
-    Table.rows = 0;
-    NewTableRow(1);
-    SetConfigurationListToTable(list, 0);
-    TableAddUndoRedoStep(0);
-    Main.state = STATE_READY;
-}
-
-void Start() {
-    SetMeasureRunControl(RUN_ACTIVE);
-    std::thread start(StartMeasurement);
-    start.join();
-}
-
 // Rows whose status cell shows the wait's picture: threads in their
 // measurement time.
 int RowsWaiting() {
@@ -357,36 +275,16 @@ int RowsWaiting() {
 }
 
 int Run(const std::string& folder) {
-    if (EDITION != EDITION_DVB_T2) {
-        std::fprintf(stderr, "built for the DVB-T2 edition only\n");
-        return 2;
-    }
-    json port = {
-        {"capability", {"DVBT2"}},
-        {"behaviour",
-         {{"ledDelay", 0}, {"nanAfterRetune", {{"after", 0}, {"for", kSignalLostSeconds}}}}}};
-    json analyzer = {{"ports", json::array({port, port, port, port})}};
-    json scenario = {{"analyzers", json::array()},
-                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
-    for (int a = 0; a < kAnalyzers; ++a) {
-        scenario["analyzers"].push_back(analyzer);
-    }
-    QvxSim sim(scenario.dump());
-    if (!Detect(sim) || Qvx.analyzerCount != kAnalyzers) {
-        std::fprintf(stderr, "the detection of the simulated instrument failed\n");
-        return 2;
-    }
-    Io.measurementFolder.Set(folder);
-    Io.loggingEnabled = 1;
+    QvxSim sim(Scenario(ScenarioPort(kSignalLostSeconds)));
     // The compressed clock would cross midnight and rotate files that an
     // operator's run keeps for a day.
-    Io.fileMode = FILE_MODE_NO_SCHEDULING;
-    shellWrite = MeasureHooks.writeMeasurementToFiles;
-    MeasureHooks.writeMeasurementToFiles = CountingWrite;
+    if (!PrepareRun(sim, folder, FILE_MODE_NO_SCHEDULING)) {
+        return 2;
+    }
 
     // Cycles of short entries: the overhead and the memory.
     SetConfiguration(kMeasurementSeconds);
-    Start();
+    StartCycles();
     if (Measure.threadCount != kInputs) {
         std::fprintf(stderr, "%d threads instead of %d\n", Measure.threadCount.load(), kInputs);
         return 2;
@@ -445,7 +343,7 @@ int Run(const std::string& folder) {
 
     // Long entries: every thread in its measurement time, at real time.
     SetConfiguration(3600);
-    Start();
+    StartCycles();
     if (!WaitFor([] { return RowsWaiting() == kInputs; }, 120)) {
         std::fprintf(stderr, "the threads did not all reach their measurement time\n");
         return 2;
@@ -513,31 +411,8 @@ int Run(const std::string& folder) {
 }  // namespace
 
 int main() {
-    TempFolder folder;
-    const std::string registry = folder / "registry";
-    const std::string output = folder / "Output";
-    setenv("ORVANE_REGISTRY", registry.c_str(), 1);
-    // The recovery's autostart entry of the run stays in the run's folder,
-    // never in the desktop session of whoever measures.
-    const std::string config = folder / "config";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("ORVANE_HEADLESS", "1", 1);
     // The simulator takes the program's scale from the environment.
     setenv("ORVANE_TIME_SCALE", std::to_string(kScale).c_str(), 1);
     SetClockScale(kScale);
-    static char name[] = "measure_cycles_bench";
-    static char* argv[] = {name, nullptr};
-    if (StartUpProgram(1, argv) != 0) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 2;
-    }
-    std::filesystem::create_directories(output);
-    int result = 2;
-    try {
-        result = Run(output);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    TearDownProgram();
-    return result;
+    return RunProgram("measure_cycles_bench", Run);
 }

@@ -43,22 +43,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Clock.h"
-#include "Edition.h"
-#include "IoRecord.h"
-#include "MainRecord.h"
+#include "CyclesBench.h"
 #include "MeasureControl.h"
-#include "MeasureHooks.h"
 #include "MeasureQvxFrame.h"
 #include "MeasureRecord.h"
 #include "OutputFile.h"
 #include "QvxControl.h"
 #include "QvxSim.h"
-#include "Startup.h"
-#include "TableControl.h"
-#include "TableUndo.h"
-#include "TempFolder.h"
-#include "UiTable.h"
-#include "UserInterface.h"
 #include "qvxMib.h"
 
 using nlohmann::json;
@@ -66,10 +57,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kAnalyzers = 8;
-constexpr int kPorts = 4;
-constexpr int kInputs = kAnalyzers * kPorts;
-constexpr int kEntriesPerInput = 10;
+using namespace cyclesbench;
+
 constexpr double kSecondsPerDay = 86400.0;
 constexpr std::uint64_t kSequenceModulus = 4000000000ULL;
 // After a retune the signal is lost for 0.3 s, then settles.
@@ -77,28 +66,6 @@ constexpr double kSignalLostSeconds = 0.3;
 
 constexpr double kMemoryTargetRatio = 1.05;
 constexpr double kRequestsTolerance = 0.10;
-
-std::atomic<long> measured{0};
-void (*shellWrite)(ConfigurationEntry&, const RfResults&, const std::vector<LogEntry>&) = nullptr;
-
-void CountingWrite(ConfigurationEntry& entry, const RfResults& results,
-                   const std::vector<LogEntry>& logEntries) {
-    if (shellWrite != nullptr) {
-        shellWrite(entry, results, logEntries);
-    }
-    ++measured;
-}
-
-long ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
 
 // The entries of a /proc folder, "." and ".." left out.
 int CountEntries(const char* folder) {
@@ -142,49 +109,6 @@ bool HighestLogNumber(std::uint32_t& highest) {
             .code >= 0;
     QVX_CloseSession(session);
     return read;
-}
-
-bool Detect(QvxSim& sim) {
-    Qvx.agentAddress = sim.Address();
-    Qvx.community = "private";
-    const bool done =
-        QVX_NewSession(Qvx.agentAddress, Qvx.community, 5000, 0, Qvx.session).code == 0 &&
-        QVX_GetType(&Qvx).code >= 0 && QVX_GetSystemSiteName(&Qvx).code >= 0 &&
-        QVX_GetCompatibleInputs(&Qvx).code >= 0 && QVX_GetMonitorConfigurations(&Qvx).code >= 0 &&
-        QVX_GetLimits(&Qvx).code >= 0;
-    QVX_CloseSession(Qvx.session);
-    Qvx.session = 0;
-    return done;
-}
-
-void SetConfiguration(int measurementSeconds) {
-    ConfigurationList list;
-    for (int k = 0; k < kEntriesPerInput; ++k) {
-        for (int a = 0; a < kAnalyzers; ++a) {
-            for (int p = 1; p <= kPorts; ++p) {
-                ConfigurationEntry entry;
-                entry.alias =
-                    "E" + std::to_string(a + 1) + std::to_string(p) + "-" + std::to_string(k + 1);
-                entry.activePeriod = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
-                entry.aps = Aps{1, 1, 1, 1, 1, 1, 1, 0, 0, 23, 59};
-                entry.input = "A" + std::to_string(a + 1) + " P" + std::to_string(p);
-                entry.analyzer = a;
-                entry.port = p;
-                entry.inputMode = "DVBT2";
-                entry.measurementTime = measurementSeconds;
-                entry.monitorConfiguration = "Default";
-                entry.frequency = 474.0;
-                entry.row = static_cast<int>(list.size() + 1);
-                list.push_back(entry);
-            }
-        }
-    }
-    DeleteTableRows(Table.panel, Table.control, 1, -1);
-    Table.rows = 0;
-    NewTableRow(1);
-    SetConfigurationListToTable(list, 0);
-    TableAddUndoRedoStep(0);
-    Main.state = STATE_READY;
 }
 
 // The data lines of the measurement files: every line after the header and
@@ -251,32 +175,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 int Run(const std::string& folder, const Options& options) {
-    if (EDITION != EDITION_DVB_T2) {
-        std::fprintf(stderr, "built for the DVB-T2 edition only\n");
-        return 2;
-    }
     const std::uint64_t firstLog = kSequenceModulus - static_cast<std::uint64_t>(options.wrapAfter);
-    json port = {
-        {"capability", {"DVBT2"}},
-        {"log", {{"first", firstLog}}},
-        {"behaviour",
-         {{"ledDelay", 0}, {"nanAfterRetune", {{"after", 0}, {"for", kSignalLostSeconds}}}}}};
-    json analyzer = {{"ports", json::array({port, port, port, port})}};
-    json scenario = {{"analyzers", json::array()},
-                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
-    for (int a = 0; a < kAnalyzers; ++a) {
-        scenario["analyzers"].push_back(analyzer);
-    }
-    QvxSim sim(scenario.dump());
-    if (!Detect(sim) || Qvx.analyzerCount != kAnalyzers) {
-        std::fprintf(stderr, "the detection of the simulated instrument failed\n");
+    json port = ScenarioPort(kSignalLostSeconds);
+    port["log"] = {{"first", firstLog}};
+    QvxSim sim(Scenario(port));
+    if (!PrepareRun(sim, folder, FILE_MODE_EVERY_DAY)) {
         return 2;
     }
-    Io.measurementFolder.Set(folder);
-    Io.loggingEnabled = 1;
-    Io.fileMode = FILE_MODE_EVERY_DAY;
-    shellWrite = MeasureHooks.writeMeasurementToFiles;
-    MeasureHooks.writeMeasurementToFiles = CountingWrite;
 
     const double scale = ClockScale();
     std::printf("soak: %d inputs of %d entries, measurement time %d s, %d days at time scale %g\n",
@@ -288,9 +193,7 @@ int Run(const std::string& folder, const Options& options) {
     std::fflush(stdout);
 
     SetConfiguration(options.measurementSeconds);
-    SetMeasureRunControl(RUN_ACTIVE);
-    std::thread start(StartMeasurement);
-    start.join();
+    StartCycles();
     if (Measure.threadCount != kInputs) {
         std::fprintf(stderr, "%d threads instead of %d\n", Measure.threadCount.load(), kInputs);
         return 2;
@@ -435,33 +338,11 @@ int main(int argc, char** argv) {
             "usage: soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]\n");
         return 2;
     }
-    TempFolder folder;
-    const std::string registry = folder / "registry";
-    const std::string output = folder / "Output";
-    setenv("ORVANE_REGISTRY", registry.c_str(), 1);
-    // The recovery's autostart entry of the run stays in the run's folder,
-    // never in the desktop session of whoever runs it.
-    const std::string config = folder / "config";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("ORVANE_HEADLESS", "1", 1);
     // The clock and the simulator read these; a run without them takes a
     // start before midnight on the last day of a month, a Sunday, at a scale
     // that fits 30 days into about 40 minutes.
     setenv("ORVANE_TIME_SCALE", "0.0009", 0);
     setenv("ORVANE_START_TIME", "2027-02-28 18:00:00", 0);
-    static char name[] = "soak_bench";
-    static char* programArgv[] = {name, nullptr};
-    if (StartUpProgram(1, programArgv) != 0) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 2;
-    }
-    std::filesystem::create_directories(output);
-    int result = 2;
-    try {
-        result = Run(output, options);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    TearDownProgram();
-    return result;
+    return RunProgram("soak_bench",
+                      [&options](const std::string& folder) { return Run(folder, options); });
 }

@@ -194,6 +194,25 @@ int UndoOrRedo(int panel, int control, int event, void (*step)()) {
     return 0;
 }
 
+// The settings that a commit takes as they stand: the control's value, or
+// for a ring of texts the index of its item, goes into its record field, and
+// the settings are to be saved.
+enum class SettingRead { Value, ItemIndex };
+
+int TakeSetting(int panel, int control, int event, SettingRead read, void (*store)(int)) {
+    if (event == EVENT_COMMIT) {
+        int value = 0;
+        if (read == SettingRead::ItemIndex) {
+            GetCtrlIndex(panel, control, value);
+        } else {
+            GetCtrlVal(panel, control, value);
+        }
+        store(value);
+        SetWantToSave();
+    }
+    return 0;
+}
+
 // Analyzer (0-based) and port (1-based) of a PICTURE_PORT_nm; false for any
 // other control.
 bool PortOfPicture(int control, int& analyzer, int& port) {
@@ -507,13 +526,8 @@ int onFileMode(int panel, int control, int event, void* callbackData, int eventD
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event == EVENT_COMMIT) {
-        int index = 0;
-        GetCtrlIndex(panel, control, index);
-        Io.fileMode = index;
-        SetWantToSave();
-    }
-    return 0;
+    return TakeSetting(panel, control, event, SettingRead::ItemIndex,
+                       [](int index) { Io.fileMode = index; });
 }
 
 int onFileLimit(int panel, int control, int event, void* callbackData, int eventData1,
@@ -521,13 +535,8 @@ int onFileLimit(int panel, int control, int event, void* callbackData, int event
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event == EVENT_COMMIT) {
-        int index = 0;
-        GetCtrlIndex(panel, control, index);
-        Io.fileSizeLimit = index;
-        SetWantToSave();
-    }
-    return 0;
+    return TakeSetting(panel, control, event, SettingRead::ItemIndex,
+                       [](int index) { Io.fileSizeLimit = index; });
 }
 
 int onLogging(int panel, int control, int event, void* callbackData, int eventData1,
@@ -553,13 +562,8 @@ int onExtraSwitchingTimeChange(int panel, int control, int event, void* callback
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event == EVENT_COMMIT) {
-        int seconds = 0;
-        GetCtrlVal(panel, control, seconds);
-        Measure.extraSwitchingTime = seconds;
-        SetWantToSave();
-    }
-    return 0;
+    return TakeSetting(panel, control, event, SettingRead::Value,
+                       [](int seconds) { Measure.extraSwitchingTime = seconds; });
 }
 
 int onRecoverMode(int panel, int control, int event, void* callbackData, int eventData1,
@@ -567,13 +571,8 @@ int onRecoverMode(int panel, int control, int event, void* callbackData, int eve
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event == EVENT_COMMIT) {
-        int mode = 0;
-        GetCtrlVal(panel, control, mode);
-        Recover.recoverMode = mode;
-        SetWantToSave();
-    }
-    return 0;
+    return TakeSetting(panel, control, event, SettingRead::Value,
+                       [](int mode) { Recover.recoverMode = mode; });
 }
 
 int onAutoResume(int panel, int control, int event, void* callbackData, int eventData1,
@@ -659,13 +658,8 @@ int onRouterOutputChange(int panel, int control, int event, void* callbackData, 
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
-    if (event == EVENT_COMMIT) {
-        int output = 1;
-        GetCtrlVal(panel, control, output);
-        Router.selectedOutput = output;
-        SetWantToSave();
-    }
-    return 0;
+    return TakeSetting(panel, control, event, SettingRead::Value,
+                       [](int output) { Router.selectedOutput = output; });
 }
 
 int onPort(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {

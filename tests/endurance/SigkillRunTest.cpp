@@ -12,10 +12,6 @@
 // ORVANE_KILL_SEED=<n> repeats a run's kill moments; the seed is printed.
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,22 +19,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
 #include "QvxSim.h"
 #include "Registry.h"
-#include "TempFolder.h"
+#include "SpawnedProgram.h"
 
 namespace {
 
@@ -52,84 +45,8 @@ constexpr int kRunningWindowMs = 300;
 constexpr int kStateLimitMs = 30000;
 const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs = kStateLimitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (Clock::now() < end) {
-        if (cond()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return cond();
-}
-
-// The value of a desktop entry's key ("" when it has none).
-std::string EntryValue(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "=", 0) == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "";
-}
-
-// The Exec line split as a desktop session splits it: the file's string
-// escapes, then the quoted arguments with their backslash escapes, then "%%".
-std::vector<std::string> ExecArguments(const std::string& entryText) {
-    const std::string exec = EntryValue(entryText, "Exec");
-    std::string value;
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') {
-            ++i;
-        }
-        value += exec[i];
-    }
-    std::vector<std::string> arguments;
-    std::string current;
-    bool quoted = false;
-    bool any = false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (quoted && c == '\\' && i + 1 < value.size()) {
-            current += value[++i];
-        } else if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (c == ' ' && !quoted) {
-            if (any || !current.empty()) {
-                arguments.push_back(current);
-            }
-            current.clear();
-            any = false;
-        } else if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') {
-            current += value[++i];
-        } else {
-            current += c;
-        }
-    }
-    if (any || !current.empty()) {
-        arguments.push_back(current);
-    }
-    return arguments;
 }
 
 std::size_t Fields(const std::string& line) {
@@ -180,74 +97,17 @@ void CheckCsvFile(const std::string& path, CsvFigures& figures) {
     }
 }
 
-class SigkillRun : public ::testing::Test {
+class SigkillRun : public SpawnedProgramTest {
   protected:
     void SetUp() override {
-        program_ = temp_ / "orvane-dvbt2";
-        // The program folder is the executable's: a link of the build's
-        // program in the test's folder keeps the recover files here.
-        if (link(ORVANE_PROGRAM_PATH, program_.c_str()) != 0) {
-            std::filesystem::copy_file(ORVANE_PROGRAM_PATH, program_);
-        }
-        out_ = temp_ / "out";
-        std::filesystem::create_directories(out_);
-        environment_ = {"ORVANE_HEADLESS=1", "ORVANE_TIME_SCALE=0.005",
-                        "ORVANE_REGISTRY=" + (temp_ / "registry"),
-                        "XDG_CONFIG_HOME=" + (temp_ / "config"), "HOME=" + temp_.path()};
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(keep)) {
-                environment_.push_back(std::string(keep) + "=" + value);
-            }
-        }
+        SpawnedProgramTest::SetUp();
+        environment_.push_back("ORVANE_TIME_SCALE=0.005");
         // The Run value is read here from the same store.
         setenv("ORVANE_REGISTRY", (temp_ / "registry").c_str(), 1);
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            EndChild(pid_);
-        }
+        SpawnedProgramTest::TearDown();
         unsetenv("ORVANE_REGISTRY");
-    }
-
-    void Start(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : environment_) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = temp_ / "program.log";
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int started =
-            posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(started, 0);
-    }
-
-    std::string Entry() const {
-        const std::string folder = temp_ / "config/autostart";
-        if (!std::filesystem::is_directory(folder)) {
-            return "";
-        }
-        for (const auto& file : std::filesystem::directory_iterator(folder)) {
-            if (file.path().extension() == ".desktop") {
-                return file.path().string();
-            }
-        }
-        return "";
-    }
-
-    static ino_t Inode(const std::string& path) {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
 
     // The CSV files that no program writes any more, each checked once.
@@ -300,11 +160,6 @@ class SigkillRun : public ::testing::Test {
         EXPECT_EQ(ReadText(recover_), recoverBytes_) << "the recover file is not whole";
     }
 
-    TempFolder temp_;
-    std::string program_;
-    std::string out_;
-    std::vector<std::string> environment_;
-    pid_t pid_ = -1;
     std::string entry_;
     std::string recover_;
     std::string recoverBytes_;
@@ -376,12 +231,13 @@ TEST_F(SigkillRun, EveryKillLeavesWholeLinesAndFilesAndTheNextStartRecovers) {
         const bool whileRunning = kill == 0 || kill == kKills || random() % 3 == 0;
         int delayMs = 0;
         if (whileRunning) {
-            ASSERT_TRUE(WaitFor(recovered)) << "no recovery\n" << ReadText(temp_ / "program.log");
+            ASSERT_TRUE(WaitFor(recovered, kStateLimitMs)) << "no recovery\n"
+                                                           << ReadText(temp_ / "program.log");
             recoveryMs.push_back(MsSince(started));
             ++recoveries;
             // Killed while the recovered cycles write their files.
             const std::uintmax_t bytes = OutputBytes();
-            ASSERT_TRUE(WaitFor([&] { return OutputBytes() > bytes; }))
+            ASSERT_TRUE(WaitFor([&] { return OutputBytes() > bytes; }, kStateLimitMs))
                 << "the cycles write nothing";
             delayMs = static_cast<int>(random() % kRunningWindowMs);
         } else {
@@ -404,7 +260,8 @@ TEST_F(SigkillRun, EveryKillLeavesWholeLinesAndFilesAndTheNextStartRecovers) {
         if (kill == kKills) {
             // The last start: the cycles go on writing.
             const std::size_t lines = LineEnds();
-            EXPECT_TRUE(WaitFor([&] { return LineEnds() >= lines + 10; })) << "no new lines";
+            EXPECT_TRUE(WaitFor([&] { return LineEnds() >= lines + 10; }, kStateLimitMs))
+                << "no new lines";
             break;
         }
         // The random moment itself is the one fixed wait.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
+#include "OutputFile.h"
 #include "QvxHostSwControl.h"
 #include "RecoverRecord.h"
 #include "Registry.h"
+#include "RouterControl.h"
 #include "SnmpResponseTimerControl.h"
 #include "TablePanel.h"
 #include "TempFolder.h"
@@ -484,6 +487,48 @@ TEST_F(ButtonThreads, TheFolderButtonTakesAFolderOfAtMost499Characters) {
     GetCtrlVal(Gui.mainPanel, TEXT_FOLDER, shown);
     EXPECT_EQ(shown, "..." + std::string(36, 'f'));
     EXPECT_EQ(responder_->Unexpected(), 0u);
+    Io.wantToSave = 0;
+}
+
+// The file and run settings that a commit takes as they stand: each into its
+// record field, and the settings are to be saved. Each is set back the same
+// way for the tests after it.
+TEST_F(ButtonThreads, EachSettingTakesItsControlsValueOnCommitAndWantsASave) {
+    struct Case {
+        const char* name;
+        int control;
+        bool ring;  // set by its item's index, else by its value
+        int value;
+        std::function<int()> stored;
+    };
+    const Case cases[] = {
+        {"file mode", RING_FILE_MODE, true, FILE_MODE_EVERY_MINUTE,
+         [] { return Io.fileMode.load(); }},
+        {"file size limit", RING_FILE_LIMIT, true, FILE_LIMIT_1MB,
+         [] { return Io.fileSizeLimit.load(); }},
+        {"extra switching time", NUMERIC_EXTRA_S_TIME, false, 7,
+         [] { return Measure.extraSwitchingTime.load(); }},
+        {"recover mode", RING_RECOVER_MODE, false, RECOVER_PAUSE_LAST_SETTINGS,
+         [] { return Recover.recoverMode.load(); }},
+        {"router output", NUMERIC_ROUTER_OUTPUT, false, 3, [] { return Router.selectedOutput; }},
+    };
+    // Shown as with an external router: a hidden control takes no events.
+    SetCtrlAttribute(Gui.mainPanel, NUMERIC_ROUTER_OUTPUT, CtrlAttr::Visible, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = c.stored();
+        ASSERT_NE(before, c.value);
+        for (const int value : {c.value, before}) {
+            Io.wantToSave = 0;
+            ASSERT_EQ(c.ring ? SetCtrlIndex(Gui.mainPanel, c.control, value)
+                             : SetCtrlVal(Gui.mainPanel, c.control, value),
+                      0);
+            Click(c.control);
+            EXPECT_EQ(c.stored(), value);
+            EXPECT_EQ(Io.wantToSave, 1);
+        }
+    }
+    SetCtrlAttribute(Gui.mainPanel, NUMERIC_ROUTER_OUTPUT, CtrlAttr::Visible, 0);
     Io.wantToSave = 0;
 }
 
