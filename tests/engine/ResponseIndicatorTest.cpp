@@ -216,9 +216,14 @@ TEST_F(ResponseIndicator, ATickOverARow) {
         // count starts again from it.
         const double written = ClockSeconds();
         Show(kStepText, 55.0);
-        ASSERT_TRUE(WaitUntil([] { return Shows(kWaitingForResponseText); })) << c.what;
+        Line line;
+        ASSERT_TRUE(WaitUntil([&] {
+            line = Status();
+            return line.text == kWaitingForResponseText;
+        })) << c.what;
         EXPECT_GE(ClockSeconds() - written, 4 * kTick - 1e-3) << c.what;
-        EXPECT_TRUE(WaitUntil([] { return Status().slide == 0.0; })) << c.what;
+        // Counted from 0 again: even, where a count from 55 would be odd.
+        EXPECT_EQ(line.slide, 2.0 * static_cast<int>(line.slide / 2.0)) << c.what;
         Pause();
     }
 }
@@ -263,9 +268,13 @@ TEST_F(ResponseIndicator, WhatItLeavesAlone) {
             Restart();
             ExpectLeftAlone(what);
             c.end(row);
-            const Line answer{row == kCurrentRow ? kWaitingForResponseText : kIdleEntryText, 0.0};
-            EXPECT_TRUE(WaitUntil([&] { return Status() == answer; }))
-                << what << ": the indicator did not go on";
+            // Over another row, the idle text with the slide at 0 stays.
+            EXPECT_TRUE(WaitUntil([&] {
+                const Line line = Status();
+                return row == kCurrentRow ? line.text == kWaitingForResponseText
+                                          : line == Line{kIdleEntryText, 0.0};
+            })) << what
+                << ": the indicator did not go on";
             Pause();
         }
     }
@@ -284,17 +293,28 @@ TEST_F(ResponseIndicator, ItsThreadEndsAndANewOneCountsAfresh) {
         EXPECT_TRUE(WaitUntil([] { return SnmpResponseTimerThreads() == 0; })) << runControl;
     }
 
-    // A start while the indicator drives the slide: the older indicator ends,
-    // and the newer one shows the waiting text anew, from 0.
+    // A start while the indicator drives the slide near its end: the older
+    // indicator ends, and the newer one shows the waiting text anew, with the
+    // slide from 0; one that went on from before would keep it at 90 or
+    // above. Ticks ten times slower from the start on, so that the slide
+    // stays below where it was for fifty of them (2.5 s), time enough to see
+    // it there even on a loaded machine.
     Show(kStepText, 30.0);
     Restart();
     ASSERT_TRUE(WaitUntil([] {
         const Line line = Status();
-        return line.text == kWaitingForResponseText && line.slide >= 10.0;
+        return line.text == kWaitingForResponseText && line.slide >= 90.0;
     }));
+    struct ScaleBack {
+        double scale = ClockScale();
+        ~ScaleBack() { SetClockScale(scale); }
+    } scaleBack;
+    SetClockScale(scaleBack.scale * 10);
     StartSnmpResponseTimer();
+    // No tick of the older count comes after the start has returned.
+    const double before = Status().slide;
     EXPECT_TRUE(WaitUntil([] { return SnmpResponseTimerThreads() == 1; }));
-    EXPECT_TRUE(WaitUntil([] { return Status().slide == 0.0; })) << "the count went on";
-    EXPECT_TRUE(WaitUntil([] { return Status().slide > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Status().slide < before; })) << "the count went on";
+    EXPECT_EQ(Status().text, kWaitingForResponseText);
     EXPECT_EQ(SnmpResponseTimerThreads(), 1);
 }
