@@ -141,6 +141,12 @@ class ResponseIndicator : public StartedProgramTest {
         ASSERT_TRUE(WaitUntil([] { return SnmpResponseTimerThreads() == 0; }));
     }
 
+    // The program clock's pace put back at the end of a scope.
+    struct ScaleBack {
+        double scale = ClockScale();
+        ~ScaleBack() { SetClockScale(scale); }
+    };
+
     int alias_ = 0;
 };
 
@@ -171,19 +177,25 @@ TEST_F(ResponseIndicator, ATickOverARow) {
     for (const Case& c : cases) {
         // Every tick waits a tick's worth of program time at least, however
         // late it comes, so the bounds from here on are lower ones. An answer
-        // due at the first tick must come sooner than the four still ticks a
-        // step's text needs; a test held up that long cannot tell, and looks
-        // again, at most five times: a late answer is late in every attempt.
+        // due at the first tick, which comes as the indicator starts, must
+        // come before the second: that is looked at in real time (a test held
+        // up for half a second cannot tell, and looks again, at most five
+        // times; a late answer is late in every attempt). The clock only ever
+        // speeds up during a tick, which keeps the lower bounds.
         double shown = 0;
         for (int attempt = 1;; ++attempt) {
             PointAt(c.row);
             Show(c.text, c.slide);
+            ScaleBack scaleBack;
+            if (c.stillTicks == 0) {
+                SetClockScale(1.0);
+            }
             shown = ClockSeconds();
             Restart();
             ASSERT_TRUE(WaitUntil([&] { return Shows(c.shows); })) << c.what;
             const double took = ClockSeconds() - shown;
             EXPECT_GE(took, c.stillTicks * kTick - 1e-3) << c.what;
-            if (c.stillTicks > 0 || took < 4 * kTick) {
+            if (c.stillTicks > 0 || took < kTick) {
                 break;
             }
             Pause();
@@ -305,10 +317,7 @@ TEST_F(ResponseIndicator, ItsThreadEndsAndANewOneCountsAfresh) {
         const Line line = Status();
         return line.text == kWaitingForResponseText && line.slide >= 90.0;
     }));
-    struct ScaleBack {
-        double scale = ClockScale();
-        ~ScaleBack() { SetClockScale(scale); }
-    } scaleBack;
+    ScaleBack scaleBack;
     SetClockScale(scaleBack.scale * 10);
     StartSnmpResponseTimer();
     // No tick of the older count comes after the start has returned.
