@@ -33,14 +33,30 @@ namespace {
 // A stand-in for the viewer: each start records its process id and its
 // arguments, each ended by a NUL, in run.N of its folder (N counting the
 // starts), and then waits to be ended, or ends at once while the folder
-// holds a file "quit".
+// holds a file "quit". One started while the folder holds a file "stubborn"
+// notes a SIGTERM in termed.PID and runs on until the folder holds
+// release.PID; its note is in place before its record says it runs, so that
+// a SIGTERM right after the record cannot end it unnoted.
 const char* const kStandInViewer = R"(#!/bin/sh
 dir=$(dirname "$0")
+stubborn=
+if [ -e "$dir/stubborn" ]; then
+    stubborn=1
+    trap 'touch "$dir/termed.$$"' TERM
+fi
 n=1
 while [ -e "$dir/run.$n" ]; do n=$((n + 1)); done
 printf '%s\0' "$$" "$@" > "$dir/record.tmp"
 mv "$dir/record.tmp" "$dir/run.$n"
 [ -e "$dir/quit" ] && exit 0
+if [ -n "$stubborn" ]; then
+    # The trap runs at once in a wait, but only after a foreground command.
+    while [ ! -e "$dir/release.$$" ]; do
+        sleep 0.05 &
+        wait $!
+    done
+    exit 0
+fi
 exec sleep 60
 )";
 
@@ -348,5 +364,66 @@ TEST_F(CsvViewerLaunch, TheSwitchBackToTheConfigurationEndsTheViewer) {
         EXPECT_EQ(CsvViewer.viewerHandle, CSV_VIEWER_IDLE);
         std::lock_guard<std::mutex> guard(CsvViewer.lock);
         EXPECT_TRUE(CsvViewer.selectedRows.empty());
+    }
+}
+
+// Ending a viewer waits for it, up to its grace time; the menus' lock, which
+// the table's context menu takes, must stay free meanwhile, whether the next
+// request or the switch back to the configuration ends it.
+TEST_F(CsvViewerLaunch, TheMenusAreFreeWhileAStubbornViewerIsEnded) {
+    InstallViewer();
+    SetEntries({"north"});
+    struct Case {
+        const char* what;
+        bool inMeasurementTable;
+        void (*end)();
+    };
+    const std::vector<Case> cases{
+        {"the next request", false, [] { StartCsvViewer(); }},
+        {"the switch back", true, [] { ChangeToConfigurationTable(); }},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        // The lock is taken while the viewer, which ignores the SIGTERM, is
+        // waited for. A thread held up for the whole grace time on a loaded
+        // machine looks too late, and cannot tell a free lock from a held
+        // one: such an attempt is made again. A held lock is never taken in
+        // time, in no attempt.
+        bool free = false;
+        for (int attempt = 1; attempt <= 3 && !free; ++attempt) {
+            if (c.inMeasurementTable) {
+                ChangeToMeasurementTable();
+            }
+            WriteFile(program_ / "stubborn", "", 0644);
+            Choose({1});
+            StartCsvViewer();
+            const ViewerStart run = WaitForRun(++runs);
+            ASSERT_GT(run.pid, 0) << c.what;
+            // A viewer the next request starts is an ordinary one.
+            DeleteFile(program_ / "stubborn");
+            const std::string pid = std::to_string(run.pid);
+
+            std::thread ender(c.end);
+            const bool termed = WaitUntil([&] { return FileExists(program_ / ("termed." + pid)); });
+            if (termed) {
+                std::lock_guard<std::mutex> rows(CsvViewer.lock);
+                // Not yet reaped: the end is still waiting for the viewer.
+                free = !ProcessGone(run.pid);
+            }
+            WriteFile(program_ / ("release." + pid), "", 0644);
+            ender.join();
+            ASSERT_TRUE(termed) << c.what << ": the viewer was never asked to end";
+            EXPECT_TRUE(ProcessGone(run.pid)) << c.what;
+            if (c.inMeasurementTable) {
+                EXPECT_EQ(CsvViewer.viewerHandle, CSV_VIEWER_IDLE) << c.what;
+                std::lock_guard<std::mutex> rows(CsvViewer.lock);
+                EXPECT_TRUE(CsvViewer.selectedRows.empty()) << c.what;
+            } else {
+                EXPECT_EQ(WaitForRun(++runs).arguments,
+                          (std::vector<std::string>{"/srv/results", "Tower", "north"}))
+                    << c.what;
+            }
+        }
+        EXPECT_TRUE(free) << c.what << ": the menus' lock was held while the viewer was waited for";
     }
 }
