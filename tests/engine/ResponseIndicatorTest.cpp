@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -326,4 +327,24 @@ TEST_F(ResponseIndicator, ItsThreadEndsAndANewOneCountsAfresh) {
     EXPECT_TRUE(WaitUntil([&] { return Status().slide < before; })) << "the count went on";
     EXPECT_EQ(Status().text, kWaitingForResponseText);
     EXPECT_EQ(SnmpResponseTimerThreads(), 1);
+}
+
+// The end of a session waits on the wake signal for the indicator's threads
+// to go. A thread that sees the end at its own tick, with no one having told
+// the signal, still wakes that wait as it goes, rather than leaving it to sit
+// out its limit.
+TEST_F(ResponseIndicator, ItsEndWakesWhoeverWaitsForIt) {
+    PointAt(kCurrentRow);
+    Show(kStepText, 30.0);
+    Restart();
+    ASSERT_TRUE(WaitUntil([] { return SnmpResponseTimerThreads() == 1; }));
+    Measure.runControl = RUN_STOP;  // behind the signal's back
+    // An hour of program time, 36 s of the test's: a wait that only its limit
+    // ends lasts all of it, one that the thread's notice ends a tick (5 ms).
+    constexpr int kLimitMs = 3600 * 1000;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Measure.wake.WaitUntil(kLimitMs, [] { return SnmpResponseTimerThreads() == 0; }));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(waited, 0.5 * kLimitMs / 1000.0 * ClockScale()) << "the wait sat out its limit";
 }
