@@ -137,7 +137,8 @@ long ResidentKilobytes() {
     return -1;
 }
 
-int RunProgram(const char* name, const std::function<int(const std::string& folder)>& run) {
+int RunProgram(const char* name, const std::function<int(const std::string& folder)>& run,
+               const std::function<void()>& beforeStart) {
     TempFolder folder;
     const std::string registry = folder / "registry";
     const std::string output = folder / "Output";
@@ -147,6 +148,9 @@ int RunProgram(const char* name, const std::function<int(const std::string& fold
     const std::string config = folder / "config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("ORVANE_HEADLESS", "1", 1);
+    if (beforeStart) {
+        beforeStart();
+    }
     std::string programName = name;
     char* argv[] = {programName.data(), nullptr};
     if (StartUpProgram(1, argv) != 0) {

@@ -48,8 +48,11 @@ long ResidentKilobytes();
 
 // Starts the program headless as `name`, its registry, autostart entries and
 // measurement files in a temporary folder, runs run(the measurement folder)
-// and ends the program. Returns what run returned, or 2 when the program did
-// not start or run threw.
-int RunProgram(const char* name, const std::function<int(const std::string& folder)>& run);
+// and ends the program. beforeStart, when given, runs once the program's
+// registry is in place and before the program starts (what the start-up
+// reads there). Returns what run returned, or 2 when the program did not
+// start or run threw.
+int RunProgram(const char* name, const std::function<int(const std::string& folder)>& run,
+               const std::function<void()>& beforeStart = {});
 
 }  // namespace cyclesbench

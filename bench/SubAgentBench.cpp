@@ -1,26 +1,40 @@
-// The sub-agent's answers per second through snmpd while the cycles write:
-// a whole-tree walk (one GETNEXT at a time, SNMPv1, as a manager walks) of
-// the DVB-T/H tables of 32 aliases, while 32 threads, standing in for 32
-// inputs running their cycles, each write one measurement of their alias
-// every 100 ms (and a 33rd alias whose writes are timed first); against
-// snmpd's own rate for walks of its system group, through the same session
-// in the same way, taking turns with the tree's walk in slices of 100
-// requests after a short warm-up of both. The target is a ratio of at least
-// 50%; the program fails when it is missed (or when a walk goes wrong). The
-// figures follow the machine's load, which it prints.
+// The sub-agent's answers per second through snmpd while 32 inputs run their
+// cycles: the DVB-T2 edition's headless program on the instrument's host
+// computer (so that it starts its sub-agent, attached to an snmpd of its own
+// on loopback), measuring the simulated instrument's 32 inputs of 10 entries
+// each on the compressed clock, one measurement per input about every 100 ms
+// of real time, each published in the alias's rows as the cycles publish it.
+// A whole-tree walk (one GETNEXT at a time, SNMPv1, as a manager walks) of
+// the 320 aliases' tables, against snmpd's own rate for walks of its system
+// group, through the same session in the same way, taking turns with the
+// tree's walk in slices of 100 requests after a short warm-up of both. The
+// target is a ratio of at least 50%; the program exits 1 when it is missed,
+// 2 when the run itself fails (a walk goes wrong, the cycles do not publish).
+// The figures follow the machine's load, which it prints.
 //
-//   subagent_bench [measurements per alias before the walk, default 20]
+//   subagent_bench [measurements per alias before the walk, default 2]
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
+#include "CyclesBench.h"
 #include "Edition.h"
+#include "MeasureControl.h"
+#include "MeasureHooks.h"
+#include "MeasureRecord.h"
+#include "OutputFile.h"
+#include "QvxSim.h"
+#include "Registry.h"
 #include "SnmpAgent.h"
 #include "SnmpManager.h"
 #include "Snmpd.h"
@@ -28,16 +42,54 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace cyclesbench;
+using Steady = std::chrono::steady_clock;
 
-constexpr int kInputs = 32;
-constexpr auto kCyclePeriod = std::chrono::milliseconds(100);
+// Program seconds run 100 times faster. An entry's own waits are then about
+// 86 ms of real time (the stop watch's first 100 ms, the signal lost for 5 s
+// after the retune and 2 s of settling, 500 ms before the LED's first read
+// and the measurement time of 1 s): each input publishes a measurement about
+// every 100 ms, each of its aliases about once a second.
+constexpr double kScale = 0.01;
+constexpr int kMeasurementSeconds = 1;
+constexpr double kSignalLostSeconds = 5.0;
+constexpr int kAliases = kInputs * kEntriesPerInput;
+
 constexpr double kTarget = 0.5;
-constexpr auto kWalkLimit = std::chrono::minutes(10);
+// The walk and what comes before it fit in about two minutes.
+constexpr auto kWalkLimit = std::chrono::seconds(90);
+constexpr double kPrefillLimitSeconds = 60;
 constexpr long kMaxTurns = 20000;
 
-double Seconds(Clock::duration duration) {
+const std::string kHostKey = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
+
+double Seconds(Steady::duration duration) {
     return std::chrono::duration<double>(duration).count();
+}
+
+// The measurements the cycles published, counted on their way to the
+// sub-agent's tables.
+std::atomic<long> published{0};
+void (*shellUpdate)(Edition, int, int, int, const RfResults*, int) = nullptr;
+
+void CountingUpdate(Edition edition, int hasW61, int isDvbs2, int aliasRow,
+                    const RfResults* results, int logEntryCount) {
+    if (shellUpdate != nullptr) {
+        shellUpdate(edition, hasW61, isDvbs2, aliasRow, results, logEntryCount);
+    }
+    ++published;
+}
+
+template <typename Done>
+bool WaitFor(Done done, double limitSeconds) {
+    const auto deadline = Steady::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (Steady::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 RfResults Reading(int n) {
@@ -52,8 +104,8 @@ RfResults Reading(int n) {
     r.hour = 8;
     r.minute = n % 60;
     r.seconds = 12.5;
-    r.dvbtCellId = static_cast<std::uint32_t>(n);
-    r.dvbtBerAfterViterbi = {1.5e-7, 1, 0, 0};
+    r.dvbt2CellId = static_cast<std::uint32_t>(n);
+    r.dvbt2BerBeforeLdpc = {1.5e-7, 1, 0, 0};
     return r;
 }
 
@@ -76,7 +128,7 @@ struct Walk {
         if (at.empty()) {
             at = root;
         }
-        const auto start = Clock::now();
+        const auto start = Steady::now();
         SnmpVarBindList list(1);
         for (int k = 0; k < count && !done && !failed; ++k) {
             list[0].name = at;
@@ -101,7 +153,7 @@ struct Walk {
                 done = true;
             }
         }
-        seconds += Seconds(Clock::now() - start);
+        seconds += Seconds(Steady::now() - start);
         return !done && !failed;
     }
     double Rate() const { return static_cast<double>(answers) / seconds; }
@@ -128,16 +180,16 @@ std::string LoadAverage() {
 // The bound that snmpd, AgentX and the sub-agent layer set: a bare subtree
 // served by the same sub-agent, outside the program's tree, with a handler
 // that answers from a fixed sorted list (no lock, no writers). Its objects
-// look like the tables' (a column, a row, a 10-character alias) and it is
-// walked again and again in the same turns, 10 requests a turn: the tree's
-// walk must still outrun the rows the inputs add.
+// look like the tables' (a column, a row, an alias as the table names them)
+// and it is walked again and again in the same turns, 10 requests a turn:
+// the tree's walk must still outrun the rows the inputs add.
 constexpr const char* kBareOid = ".1.3.6.1.4.1.4917.127.1.1.159.99";
 std::vector<std::vector<std::uint32_t>> bareObjects;
 
 void MakeBareObjects() {
     AsnObjectIdentifier root;
     SnmpMgrStrToOid(kBareOid, root);
-    const std::string alias = "A1 P1 ch00";
+    const std::string alias = "E11-10";
     for (std::uint32_t column = 1; column <= 10; ++column) {
         for (std::uint32_t row = 0; row < 100; ++row) {
             std::vector<std::uint32_t> name(root.begin(), root.end());
@@ -172,64 +224,54 @@ int BareHandler(int pduType, SubAgentVariable* variables) {
     return SUBAGENT_NO_ERROR;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int prefill = argc > 1 ? std::atoi(argv[1]) : 20;
-    Snmpd snmpd({SUBAGENT_BASE_OID, kBareOid});
-    setenv("ORVANE_AGENTX_SOCKET", snmpd.AgentXSocket().c_str(), 1);
-    // The sub-agent starts the SNMP library, before the first manager
-    // session; the bare subtree is registered before the program's start, so
-    // that it goes to snmpd with the program's tables.
-    MakeBareObjects();
-    subAgentInit();
-    {
-        AsnObjectIdentifier bareRoot;
-        SnmpMgrStrToOid(kBareOid, bareRoot);
-        const std::vector<std::uint32_t> root(bareRoot.begin(), bareRoot.end());
-        subAgentRegisterHandler("BareBench", BareHandler, root.data(),
-                                static_cast<int>(root.size()));
+// The run on the started program: the cycles, then the walks while they
+// publish.
+int Run(const Snmpd& snmpd, const std::string& folder, int prefill) {
+    QvxSim sim(Scenario(ScenarioPort(kSignalLostSeconds)));
+    // The compressed clock would cross midnight and rotate files that an
+    // operator's run keeps for a day.
+    if (!PrepareRun(sim, folder, FILE_MODE_NO_SCHEDULING)) {
+        return 2;
     }
-    SnmpAgent_Init(EDITION);
-    if (!subAgentIsConnected()) {
+    {
+        std::lock_guard<std::mutex> guard(SnmpAgent.lock);
+        if (!SnmpAgent.started) {
+            std::fprintf(stderr, "the program did not start its sub-agent\n");
+            return 2;
+        }
+    }
+    if (!WaitFor([] { return subAgentIsConnected(); }, 10)) {
         std::fprintf(stderr, "the sub-agent is not attached to snmpd\n");
         return 2;
     }
     // The cost of one measurement in the tables (under the lock), with the
-    // window full: an alias of its own, measured past its 100 rows.
+    // window full: an alias of its own, measured past its 100 rows, removed
+    // again before the cycles add theirs.
     constexpr int kTimed = 300;
     const int timedRow = SnmpAgent_AddAlias("A9 P9 timed");
-    const auto writeStart = Clock::now();
+    const auto writeStart = Steady::now();
     for (int n = 0; n < kTimed; ++n) {
         const RfResults reading = Reading(n);
-        SnmpAgent_UpdateAlias(EDITION, 1, 0, timedRow, &reading, n);
+        SnmpAgent_UpdateAlias(EDITION, 0, 0, timedRow, &reading, n);
     }
-    const double writeMicroseconds = Seconds(Clock::now() - writeStart) * 1e6 / kTimed;
-    std::vector<int> rows;
-    for (int input = 0; input < kInputs; ++input) {
-        char alias[32];
-        std::snprintf(alias, sizeof alias, "A%d P%d ch%02d", input / 4 + 1, input % 4 + 1, input);
-        rows.push_back(SnmpAgent_AddAlias(alias));
-        for (int n = 0; n < prefill; ++n) {
-            const RfResults reading = Reading(n);
-            SnmpAgent_UpdateAlias(EDITION, 1, 0, rows.back(), &reading, n);
-        }
-    }
+    const double writeMicroseconds = Seconds(Steady::now() - writeStart) * 1e6 / kTimed;
+    SnmpAgent_DeleteAliases();
 
-    std::atomic<bool> running{true};
-    std::atomic<long> measurements{0};
-    std::vector<std::thread> inputs;
-    for (int input = 0; input < kInputs; ++input) {
-        inputs.emplace_back([&running, &measurements, row = rows[input], prefill] {
-            auto next = Clock::now();
-            for (int n = prefill; running.load(); ++n) {
-                const RfResults reading = Reading(n);
-                SnmpAgent_UpdateAlias(EDITION, 1, 0, row, &reading, n);
-                ++measurements;
-                next += kCyclePeriod;
-                std::this_thread::sleep_until(next);
-            }
-        });
+    shellUpdate = MeasureHooks.snmpAgentUpdateAlias;
+    MeasureHooks.snmpAgentUpdateAlias = CountingUpdate;
+    SetConfiguration(kMeasurementSeconds);
+    StartCycles();
+    if (Measure.threadCount != kInputs) {
+        std::fprintf(stderr, "%d threads instead of %d\n", Measure.threadCount.load(), kInputs);
+        StopMeasurement();
+        return 2;
+    }
+    const long prefillCount = static_cast<long>(prefill) * kAliases;
+    if (!WaitFor([prefillCount] { return published >= prefillCount; }, kPrefillLimitSeconds)) {
+        std::fprintf(stderr, "the cycles published %ld measurements, not %ld, in time\n",
+                     published.load(), prefillCount);
+        StopMeasurement();
+        return 2;
     }
 
     const SnmpSession session = SnmpMgrOpen(snmpd.Address(), "public", 5000, 0);
@@ -255,39 +297,48 @@ int main(int argc, char** argv) {
         }
     }
     const std::string loadBefore = LoadAverage();
-    // The three take turns until the whole tree is walked. The inputs add 320
-    // objects a second at the end of each Meas column: a walk slower than that
-    // never reaches the end, so the turns are bounded in time and count.
-    const auto deadline = Clock::now() + kWalkLimit;
+    const long publishedBefore = published;
+    const auto walkStart = Steady::now();
+    // The three take turns until the whole tree is walked. Each input's
+    // measurement adds a row at the end of every Meas column, about 320 a
+    // second in all: a walk slower than that never reaches the end, so the
+    // turns are bounded in time and count.
+    const auto deadline = walkStart + kWalkLimit;
     long turns = 0;
-    while (session != 0 && Clock::now() < deadline && ++turns <= kMaxTurns &&
+    while (session != 0 && Steady::now() < deadline && ++turns <= kMaxTurns &&
            tree.Step(session, 100) && bare.Step(session, 10) && system.Step(session, 100)) {
     }
-    const bool ok = session != 0 && tree.done && !system.failed && system.answers > 0 &&
-                    !bare.failed && bare.objects > 0;
-    running = false;
-    for (std::thread& input : inputs) {
-        input.join();
-    }
+    const double walkSeconds = Seconds(Steady::now() - walkStart);
+    const long publishedDuring = published - publishedBefore;
+    const std::string loadAfter = LoadAverage();
+    StopMeasurement();
     if (session != 0) {
         SnmpMgrClose(session);
     }
-    SnmpAgent_Terminate();
-    if (!ok) {
-        if (tree.failed || system.failed || bare.failed || bare.objects == 0 || session == 0) {
-            std::fprintf(stderr, "a walk failed\n");
-        } else {
-            std::fprintf(stderr, "the tree's walk did not reach its end in time (%ld answers)\n",
-                         tree.answers);
-        }
+    if (session == 0 || tree.failed || system.failed || bare.failed || system.answers == 0 ||
+        bare.objects == 0) {
+        std::fprintf(stderr, "a walk failed\n");
+        return 2;
+    }
+    if (!tree.done) {
+        std::fprintf(stderr, "the tree's walk did not reach its end in time (%ld answers)\n",
+                     tree.answers);
+        return 2;
+    }
+    if (publishedDuring == 0) {
+        std::fprintf(stderr, "the cycles published nothing during the walk\n");
         return 2;
     }
 
     const double ratio = tree.Rate() / system.Rate();
     std::printf(
-        "whole-tree walk: %ld answers (%ld objects) in %.2f s, %.0f answers/s (%ld "
-        "measurements written by %d inputs meanwhile)\n",
-        tree.answers, tree.objects, tree.seconds, tree.Rate(), measurements.load(), kInputs);
+        "whole-tree walk of %d aliases: %ld answers (%ld objects) in %.2f s, %.0f answers/s\n",
+        kAliases, tree.answers, tree.objects, tree.seconds, tree.Rate());
+    std::printf(
+        "cycles of %d inputs at time scale %g meanwhile: %ld measurements published in the "
+        "%.2f s of the turns (%.0f a second), %ld before them\n",
+        kInputs, kScale, publishedDuring, walkSeconds,
+        static_cast<double>(publishedDuring) / walkSeconds, publishedBefore);
     std::printf("snmpd's system group, in turns with it: %ld answers in %.2f s, %.0f answers/s\n",
                 system.answers, system.seconds, system.Rate());
     std::printf(
@@ -296,10 +347,43 @@ int main(int argc, char** argv) {
         "reaches %.0f%% of it\n",
         bare.answers, bare.seconds, bare.Rate(), bare.Rate() / system.Rate() * 100,
         tree.Rate() / bare.Rate() * 100);
-    std::printf("load average before and after: %s, %s\n", loadBefore.c_str(),
-                LoadAverage().c_str());
+    std::printf("load average before and after: %s, %s\n", loadBefore.c_str(), loadAfter.c_str());
     std::printf("one measurement written to the tables in %.1f us\n", writeMicroseconds);
     std::printf("ratio %.0f%% (target at least %.0f%%): %s\n", ratio * 100, kTarget * 100,
                 ratio >= kTarget ? "met" : "MISSED");
     return ratio >= kTarget ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int prefill = argc > 1 ? std::atoi(argv[1]) : 2;
+    // The simulator takes the program's scale from the environment.
+    setenv("ORVANE_TIME_SCALE", std::to_string(kScale).c_str(), 1);
+    SetClockScale(kScale);
+    try {
+        Snmpd snmpd({SUBAGENT_BASE_OID, kBareOid});
+        setenv("ORVANE_AGENTX_SOCKET", snmpd.AgentXSocket().c_str(), 1);
+        // The sub-agent starts the SNMP library, before the first manager
+        // session; the bare subtree is registered before the program's start,
+        // so that it goes to snmpd with the program's tables.
+        MakeBareObjects();
+        subAgentInit();
+        AsnObjectIdentifier bareRoot;
+        SnmpMgrStrToOid(kBareOid, bareRoot);
+        const std::vector<std::uint32_t> root(bareRoot.begin(), bareRoot.end());
+        subAgentRegisterHandler("BareBench", BareHandler, root.data(),
+                                static_cast<int>(root.size()));
+        // The instrument's host computer, where the program publishes.
+        const auto onHost = [] {
+            RegistryWriteString(REGISTRY_LOCAL_MACHINE, kHostKey, "MaterialNumber", "2110.4100.02");
+        };
+        return RunProgram(
+            "subagent_bench",
+            [&snmpd, prefill](const std::string& folder) { return Run(snmpd, folder, prefill); },
+            onHost);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
 }
