@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
@@ -55,6 +56,7 @@
 #include "QvxControl.h"
 #include "QvxSim.h"
 #include "Registry.h"
+#include "RouterControl.h"
 #include "SnmpAgent.h"
 #include "Snmpd.h"
 #include "Startup.h"
@@ -124,11 +126,17 @@ struct FileEntry {
 
 // The settings file of the day: the edition's demo file (the TS Router
 // edition's with its text router) cut to two entries on each of the first
-// two inputs, every day active all day, the shortest measurement time (3 s) and
-// no repetitions, auto resume off and "Restore last state" after a restart.
+// two inputs, the shortest measurement time (3 s) and no repetitions, auto
+// resume off and "Restore last state" after a restart, and the file's closing
+// blocks (the router's analyzer port, the IP inputs' transcoding) as they
+// stand. Every entry is active all day, but in the Basic edition, where the
+// entries of one input may not overlap in time: there the first entry of an
+// input runs on weekdays and the second at weekends, so that on the test's
+// Tuesday each input has one entry to measure and one to skip.
 struct DayFile {
     std::string bytes;
     std::vector<FileEntry> entries;
+    std::vector<bool> active;  // by entry, on the test's Tuesday
 };
 
 DayFile MakeDayFile(const std::string& source, const std::string& instrument,
@@ -137,13 +145,20 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     const std::vector<std::string> lines = SplitLines(ReadBytes(source));
     std::vector<std::string> header;
     std::vector<FileEntry> all;
+    std::vector<std::string> closing;
+    bool inEntry = false;
     for (const std::string& line : lines) {
         if (line.rfind("# Entry number: ", 0) == 0) {
             all.emplace_back();
+            inEntry = true;
+        } else if (inEntry && !line.empty()) {
+            all.back().lines.push_back(line);
+        } else if (inEntry) {
+            // A blank line ends the entry; what follows the last one is the
+            // closing part, blank lines and all.
+            inEntry = false;
         } else if (!all.empty()) {
-            if (!line.empty()) {
-                all.back().lines.push_back(line);
-            }
+            closing.push_back(line);
         } else {
             header.push_back(line);
         }
@@ -156,15 +171,20 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
         if (perInput.count(entry.input()) == 0 && perInput.size() == 2) {
             continue;
         }
-        if (++perInput[entry.input()] > 2) {
+        const int onInput = ++perInput[entry.input()];
+        if (onInput > 2) {
             continue;
         }
-        entry.lines[1] = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
+        const bool weekend = EDITION == EDITION_BASIC && onInput == 2;
+        entry.lines[1] = EDITION != EDITION_BASIC ? "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59"
+                         : weekend                ? "Sa,Su 00:00-23:59"
+                                                  : "Mo,Tu,We,Th,Fr 00:00-23:59";
         if (entry.lines.size() >= 7) {
             entry.lines[5] = "3";
             entry.lines[6] = "0";
         }
         day.entries.push_back(entry);
+        day.active.push_back(!weekend);
     }
     SetBlock(header, "# QVX ip address", instrument);
     SetBlock(header, "# Measurement folder", folder);
@@ -179,10 +199,11 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     for (std::size_t k = 0; k < day.entries.size(); ++k) {
         out.push_back("# Entry number: " + std::to_string(k + 1));
         out.insert(out.end(), day.entries[k].lines.begin(), day.entries[k].lines.end());
-        if (k + 1 < day.entries.size()) {
+        if (k + 1 < day.entries.size() || !closing.empty()) {
             out.push_back("");
         }
     }
+    out.insert(out.end(), closing.begin(), closing.end());
     day.bytes = JoinLines(out);
     return day;
 }
@@ -330,8 +351,20 @@ class Window {
         QTableView* table = Table();
         return table == nullptr ? -1 : table->model()->rowCount();
     }
-    // Runs the window (and so the callbacks) until done() holds.
+    // Runs the window (and so the callbacks) until done() holds. A message
+    // box that comes up meanwhile is no step of the day: it is told and
+    // closed, where it would keep its own loop, and the wait, for ever.
     static bool Until(const std::function<bool()>& done, int ms = 60000) {
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+                    ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+                    box->reject();
+                }
+            }
+        });
+        guard.start(100);
         return QTest::qWaitFor(done, ms);
     }
     void Shot(const std::string& state) const {
@@ -594,6 +627,27 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Panel()));
     window.Shot("start");
 
+    // The TS Router edition's router: its type chosen in the ring with the
+    // keyboard, its address typed, before the connect reads its inputs.
+    if (router) {
+        auto* ring = qobject_cast<QComboBox*>(window.Control(RING_ROUTER));
+        ASSERT_NE(ring, nullptr);
+        ASSERT_TRUE(ring->isVisible() && ring->isEnabled());
+        const int vikinxItem = ring->findText(ROUTER_TYPE_VIKINX);
+        ASSERT_GE(vikinxItem, 0);
+        for (int k = ring->currentIndex(); k < vikinxItem; ++k) {
+            QTest::keyClick(ring, Qt::Key_Down);
+        }
+        ASSERT_TRUE(Window::Until([] { return Router.type == ROUTER_TYPE_VIKINX; }));
+        auto* field = qobject_cast<QLineEdit*>(window.Control(TEXT_ROUTER_IP));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(Window::Until([&] { return field->isVisible(); }));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromStdString(vikinx->Address()));
+        ASSERT_TRUE(Window::Until([&] { return Router.address == vikinx->Address(); }));
+    }
+
     // Connect.
     window.Click(PICTUREBUTTON_SET_QVX);
     ASSERT_TRUE(Window::Until([] {
@@ -646,6 +700,17 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         aliases.push_back(entry.alias());
     }
     aliases[0] = kEditedAlias;
+    // The aliases that the day measures; in the Basic edition the weekend
+    // entries stay asleep all the test.
+    std::vector<std::string> measuring;
+    for (std::size_t k = 0; k < aliases.size(); ++k) {
+        if (day.active[k]) {
+            measuring.push_back(aliases[k]);
+        }
+    }
+    const auto asleep = [&](const std::string& alias) {
+        return std::find(measuring.begin(), measuring.end(), alias) == measuring.end();
+    };
     window.Shot("edited");
 
     // Run two passes.
@@ -653,7 +718,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     window.Click(PICTUREBUTTON_RUN);
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> done = Measured();
-        return std::all_of(aliases.begin(), aliases.end(),
+        return std::all_of(measuring.begin(), measuring.end(),
                            [&](const std::string& a) { return CountOf(done, a) >= 2; });
     })) << Window::Status();
     EXPECT_EQ(Main.state, STATE_RUNNING);
@@ -671,9 +736,13 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     const std::size_t atPause = Measured().size();
     window.Shot("paused");
 
-    // Apply the second row by hand: a click on its alias sets its
+    // Apply the next row after the first that the day measures by hand (the
+    // second, the third in the Basic edition): a click on its alias sets its
     // configuration on the instrument once.
-    const int applied = 2;
+    int applied = 2;
+    while (applied < entries && !day.active[static_cast<std::size_t>(applied - 1)]) {
+        ++applied;
+    }
     sim.ClearLog();
     window.ClickCell(applied, measuredAlias);
     ASSERT_TRUE(Window::Until([&] {
@@ -700,7 +769,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
                 (router || day.entries[static_cast<std::size_t>(entry - aliases.begin())].input() ==
                                appliedInput)) {
                 firstAfter = done[k];
-                return done.size() >= atPause + static_cast<std::size_t>(entries);
+                return done.size() >= atPause + measuring.size();
             }
         }
         return false;
@@ -716,6 +785,11 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Restart cycles");
     window.Shot("stopped");
     const std::vector<std::string> done = Measured();
+    for (const std::string& alias : aliases) {
+        if (asleep(alias)) {
+            EXPECT_EQ(CountOf(done, alias), 0) << alias << " is measured out of its period";
+        }
+    }
 
     // The measurement table: one row per entry, with its alias.
     EXPECT_EQ(window.Rows(), entries);
@@ -731,7 +805,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         const CsvLines measure = ReadCsv(output.path(), "Measure", alias);
         EXPECT_TRUE(measure.whole) << alias;
         EXPECT_EQ(measure.data, measureFiles ? CountOf(done, alias) : 0) << alias;
-        EXPECT_EQ(measure.files > 0, measureFiles) << alias;
+        EXPECT_EQ(measure.files > 0, measureFiles && !asleep(alias)) << alias;
         csvLines += measure.data;
         const CsvLines log = ReadCsv(output.path(), "Log", alias);
         EXPECT_TRUE(log.whole) << alias;
@@ -835,10 +909,14 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     window.Click(PICTUREBUTTON_PAUSE);
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> now = Measured();
-        return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * aliases.size();
+        return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * measuring.size();
     })) << Window::Status();
     for (const std::string& alias : aliases) {
-        EXPECT_GT(CountOf(Measured(), alias), CountOf(done, alias)) << alias;
+        if (asleep(alias)) {
+            EXPECT_EQ(CountOf(Measured(), alias), 0) << alias;
+        } else {
+            EXPECT_GT(CountOf(Measured(), alias), CountOf(done, alias)) << alias;
+        }
     }
     EXPECT_EQ(window.Rows(), entries);
     EXPECT_EQ(window.CellText(1, TableGetColumn("Alias")), QString(kEditedAlias));
