@@ -444,6 +444,38 @@ TEST_F(ViewTest, TableClicksAndEditsReachTheCallbackAsEvents) {
     EXPECT_EQ(text, "green");
 }
 
+// The operator types into a cell, and before the typing is handed in the
+// program moves the active cell (a callback or a worker does): the view,
+// following the model, ends the edit, and what was typed is the cell's
+// value with the events of any edit, not a value the callbacks never hear
+// of (the configuration they keep would then differ from the table shown).
+TEST_F(ViewTest, AnEditThatTheProgramsActiveCellEndsStillReachesTheCallback) {
+    const Point cell = MakePoint(TEXT_COLUMN, 2);
+    table->setCurrentIndex(table->model()->index(cell.y - 1, cell.x - 1));
+    table->edit(table->currentIndex());
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "moved on");
+    ASSERT_TRUE(WaitFor([] { return !seen.empty(); }));
+    seen.clear();
+
+    SetActiveTableCell(panel, TABLE, MakePoint(NUMBER_COLUMN, 4));
+    view->Refresh();
+    std::string text;
+    GetTableCellVal(panel, TABLE, cell, text);
+    EXPECT_EQ(text, "moved on");
+    EXPECT_EQ(Cell(table, cell), "moved on");
+    const std::vector<Seen> events = SeenAfter(2);
+    const std::vector<Seen> expected = {{TABLE, EVENT_VAL_CHANGED, cell.y, cell.x},
+                                        {TABLE, EVENT_COMMIT, cell.y, cell.x}};
+    EXPECT_EQ(events, expected);
+    // The program's move stands, and raises no event of its own.
+    Point active;
+    GetActiveTableCell(panel, TABLE, active);
+    EXPECT_EQ(active, MakePoint(NUMBER_COLUMN, 4));
+}
+
 TEST_F(ViewTest, ControlInputBecomesEvents) {
     auto* string = Widget<QLineEdit>(STRING);
     string->setFocus();
