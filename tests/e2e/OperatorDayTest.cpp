@@ -62,6 +62,7 @@
 #include "Startup.h"
 #include "SubAgentTables.h"
 #include "TableControl.h"
+#include "TableUndo.h"
 #include "TempFolder.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -129,7 +130,9 @@ struct FileEntry {
 // two inputs, the shortest measurement time (3 s) and no repetitions, auto
 // resume off and "Restore last state" after a restart, and the file's closing
 // blocks (the router's analyzer port, the IP inputs' transcoding) as they
-// stand. Every entry is active all day, but in the Basic edition, where the
+// stand, but the router's port: an ASI port of the demo instrument other
+// than the first, which the connect would choose. Every entry is active all
+// day, but in the Basic edition, where the
 // entries of one input may not overlap in time: there the first entry of an
 // input runs on weekdays and the second at weekends, so that on the test's
 // Tuesday each input has one entry to measure and one to skip.
@@ -142,7 +145,8 @@ struct DayFile {
 DayFile MakeDayFile(const std::string& source, const std::string& instrument,
                     const std::string& router, const std::string& folder) {
     DayFile day;
-    const std::vector<std::string> lines = SplitLines(ReadBytes(source));
+    const std::string bytes = ReadBytes(source);
+    const std::vector<std::string> lines = SplitLines(bytes);
     std::vector<std::string> header;
     std::vector<FileEntry> all;
     std::vector<std::string> closing;
@@ -194,6 +198,8 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     SetBlock(header, "# Measurement table entry count", std::to_string(day.entries.size()));
     if (!router.empty()) {
         SetBlock(header, "# Router ip address", router);
+        SetBlock(closing, "# Qvx input port, where router is connected to",
+                 "Analyzer 00:0A:1B:00:00:21 Port 1");
     }
     std::vector<std::string> out = header;
     for (std::size_t k = 0; k < day.entries.size(); ++k) {
@@ -205,6 +211,10 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     }
     out.insert(out.end(), closing.begin(), closing.end());
     day.bytes = JoinLines(out);
+    // The router's port is the file's last line, with no line end.
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+        day.bytes.resize(day.bytes.size() - 2);
+    }
     return day;
 }
 
@@ -235,6 +245,15 @@ std::vector<std::string> Measured() {
 
 int CountOf(const std::vector<std::string>& list, const std::string& alias) {
     return static_cast<int>(std::count(list.begin(), list.end(), alias));
+}
+
+// The measurements so far, for a failure's message.
+std::string MeasuredText() {
+    std::string text = "\nmeasured:";
+    for (const std::string& alias : Measured()) {
+        text += " [" + alias + "]";
+    }
+    return text;
 }
 
 // The CSV files of one kind ("Measure", "Log") and alias in the folder: the
@@ -691,8 +710,11 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         QTest::keyClicks(editor, kEditedAlias);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+    // Shown, and taken into the configuration that the cycles will run.
     ASSERT_TRUE(Window::Until([&] {
-        return window.CellText(1, aliasColumn) == QString(kEditedAlias) &&
+        const ConfigurationList* current = TableGetLastUndoRedoStep();
+        return window.CellText(1, aliasColumn) == QString(kEditedAlias) && current != nullptr &&
+               !current->empty() && current->front().alias == kEditedAlias &&
                Main.state == STATE_READY;
     })) << Window::Status();
     std::vector<std::string> aliases;
@@ -720,7 +742,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         const std::vector<std::string> done = Measured();
         return std::all_of(measuring.begin(), measuring.end(),
                            [&](const std::string& a) { return CountOf(done, a) >= 2; });
-    })) << Window::Status();
+    })) << Window::Status() << MeasuredText();
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(window.Rows(), entries);
     // The measurement layout has an alias column of its own.
@@ -773,7 +795,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
             }
         }
         return false;
-    })) << Window::Status();
+    })) << Window::Status() << MeasuredText();
     EXPECT_EQ(firstAfter, aliases[applied - 1]) << "the applied row is measured first";
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Pause cycles");
@@ -910,7 +932,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> now = Measured();
         return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * measuring.size();
-    })) << Window::Status();
+    })) << Window::Status() << MeasuredText();
     for (const std::string& alias : aliases) {
         if (asleep(alias)) {
             EXPECT_EQ(CountOf(Measured(), alias), 0) << alias;
