@@ -1,15 +1,15 @@
 // The operator's whole day through the real window (the Qt view offscreen,
 // real mouse clicks and key presses), against the simulated instrument (and
-// the text router in the TS Router edition): start, connect, load a settings
-// file through the file dialog, edit a row, run two passes, pause, apply a
-// row by hand, continue, stop, back to the configuration table, save through
-// the file dialog, quit; then the start with the recover file as the stopped
-// cycles left it, as after a reboot: paused, they go on when continued, until
-// the day ends with a stop. Checked on the way: the CSV files'
-// lines against the measurements made, the measurement table, the recovery
-// state, the saved file, and in the editions that publish, the sub-agent's
-// tables through a real snmpd. Writes screenshots/<program>-e2e-<state>.png
-// into the build folder.
+// the text router in the TS Router edition): start, connect (the router
+// chosen first), load a settings file through the file dialog, edit a row,
+// run two passes, pause, apply a row by hand, continue, stop, back to the
+// configuration table, save through the file dialog, quit; then the start
+// with the recover file as the stopped cycles left it, as after a reboot:
+// paused, they go on when continued, until the day ends with a stop. Checked
+// on the way: the CSV files' lines against the measurements made, the
+// measurement table, the recovery state, the saved file, and in the editions
+// that publish, the sub-agent's tables through a real snmpd. Writes
+// screenshots/<program>-e2e-<state>.png into the build folder.
 
 #include <gtest/gtest.h>
 
@@ -128,14 +128,14 @@ struct FileEntry {
 // The settings file of the day: the edition's demo file (the TS Router
 // edition's with its text router) cut to two entries on each of the first
 // two inputs, the shortest measurement time (3 s) and no repetitions, auto
-// resume off and "Restore last state" after a restart, and the file's closing
-// blocks (the router's analyzer port, the IP inputs' transcoding) as they
-// stand, but the router's port: an ASI port of the demo instrument other
-// than the first, which the connect would choose. Every entry is active all
-// day, but in the Basic edition, where the
-// entries of one input may not overlap in time: there the first entry of an
-// input runs on weekdays and the second at weekends, so that on the test's
-// Tuesday each input has one entry to measure and one to skip.
+// resume off and "Restore last state" after a restart, and the file's
+// closing blocks as they stand (the IP inputs' transcoding), but the router's
+// analyzer port: an ASI port of the demo instrument other than the first,
+// which the connect chooses. Every entry is active all day, but in the Basic
+// edition, whose entries of one input may not overlap in time: there the
+// first entry of an input runs on weekdays and the second at weekends, so
+// that on the test's Tuesday each input has one entry to measure and one to
+// leave asleep.
 struct DayFile {
     std::string bytes;
     std::vector<FileEntry> entries;
@@ -742,7 +742,8 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         const std::vector<std::string> done = Measured();
         return std::all_of(measuring.begin(), measuring.end(),
                            [&](const std::string& a) { return CountOf(done, a) >= 2; });
-    })) << Window::Status() << MeasuredText();
+    })) << Window::Status()
+        << MeasuredText();
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(window.Rows(), entries);
     // The measurement layout has an alias column of its own.
@@ -795,7 +796,8 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
             }
         }
         return false;
-    })) << Window::Status() << MeasuredText();
+    })) << Window::Status()
+        << MeasuredText();
     EXPECT_EQ(firstAfter, aliases[applied - 1]) << "the applied row is measured first";
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Pause cycles");
@@ -932,7 +934,8 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> now = Measured();
         return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * measuring.size();
-    })) << Window::Status() << MeasuredText();
+    })) << Window::Status()
+        << MeasuredText();
     for (const std::string& alias : aliases) {
         if (asleep(alias)) {
             EXPECT_EQ(CountOf(Measured(), alias), 0) << alias;
