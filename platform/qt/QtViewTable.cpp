@@ -466,8 +466,13 @@ bool TableMirror::setData(const QModelIndex& index, const QVariant& value, int r
             return false;
     }
     Q_EMIT dataChanged(index, index);
-    PostInput(panel_, control_, EVENT_VAL_CHANGED, at.y, at.x);
-    PostInput(panel_, control_, EVENT_COMMIT, at.y, at.x);
+    // Only an editor hands data in, and what it holds is the operator's,
+    // even when the view ends the edit while it follows the model (the
+    // program moving the active cell, or the focus to its active control,
+    // commits the open editor): these events are no echo of the model to be
+    // kept back, or the cell would hold a value the callbacks never heard of.
+    PostUserEvent(panel_, control_, EVENT_VAL_CHANGED, at.y, at.x);
+    PostUserEvent(panel_, control_, EVENT_COMMIT, at.y, at.x);
     return true;
 }
 

@@ -1,21 +1,22 @@
 // The operator's whole day through the real window (the Qt view offscreen,
 // real mouse clicks and key presses), against the simulated instrument (and
-// the text router in the TS Router edition): start, connect, load a settings
-// file through the file dialog, edit a row, run two passes, pause, apply a
-// row by hand, continue, stop, back to the configuration table, save through
-// the file dialog, quit; then the start with the recover file as the stopped
-// cycles left it, as after a reboot: paused, they go on when continued, until
-// the day ends with a stop. Checked on the way: the CSV files'
-// lines against the measurements made, the measurement table, the recovery
-// state, the saved file, and in the editions that publish, the sub-agent's
-// tables through a real snmpd. Writes screenshots/<program>-e2e-<state>.png
-// into the build folder.
+// the text router in the TS Router edition): start, connect (the router
+// chosen first), load a settings file through the file dialog, edit a row,
+// run two passes, pause, apply a row by hand, continue, stop, back to the
+// configuration table, save through the file dialog, quit; then the start
+// with the recover file as the stopped cycles left it, as after a reboot:
+// paused, they go on when continued, until the day ends with a stop. Checked
+// on the way: the CSV files' lines against the measurements made, the
+// measurement table, the recovery state, the saved file, and in the editions
+// that publish, the sub-agent's tables through a real snmpd. Writes
+// screenshots/<program>-e2e-<state>.png into the build folder.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
@@ -55,11 +56,13 @@
 #include "QvxControl.h"
 #include "QvxSim.h"
 #include "Registry.h"
+#include "RouterControl.h"
 #include "SnmpAgent.h"
 #include "Snmpd.h"
 #include "Startup.h"
 #include "SubAgentTables.h"
 #include "TableControl.h"
+#include "TableUndo.h"
 #include "TempFolder.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -124,26 +127,42 @@ struct FileEntry {
 
 // The settings file of the day: the edition's demo file (the TS Router
 // edition's with its text router) cut to two entries on each of the first
-// two inputs, every day active all day, the shortest measurement time (3 s) and
-// no repetitions, auto resume off and "Restore last state" after a restart.
+// two inputs, the shortest measurement time (3 s) and no repetitions, auto
+// resume off and "Restore last state" after a restart, and the file's
+// closing blocks as they stand (the IP inputs' transcoding), but the router's
+// analyzer port: an ASI port of the demo instrument other than the first,
+// which the connect chooses. Every entry is active all day, but in the Basic
+// edition, whose entries of one input may not overlap in time: there the
+// first entry of an input runs on weekdays and the second at weekends, so
+// that on the test's Tuesday each input has one entry to measure and one to
+// leave asleep.
 struct DayFile {
     std::string bytes;
     std::vector<FileEntry> entries;
+    std::vector<bool> active;  // by entry, on the test's Tuesday
 };
 
 DayFile MakeDayFile(const std::string& source, const std::string& instrument,
                     const std::string& router, const std::string& folder) {
     DayFile day;
-    const std::vector<std::string> lines = SplitLines(ReadBytes(source));
+    const std::string bytes = ReadBytes(source);
+    const std::vector<std::string> lines = SplitLines(bytes);
     std::vector<std::string> header;
     std::vector<FileEntry> all;
+    std::vector<std::string> closing;
+    bool inEntry = false;
     for (const std::string& line : lines) {
         if (line.rfind("# Entry number: ", 0) == 0) {
             all.emplace_back();
+            inEntry = true;
+        } else if (inEntry && !line.empty()) {
+            all.back().lines.push_back(line);
+        } else if (inEntry) {
+            // A blank line ends the entry; what follows the last one is the
+            // closing part, blank lines and all.
+            inEntry = false;
         } else if (!all.empty()) {
-            if (!line.empty()) {
-                all.back().lines.push_back(line);
-            }
+            closing.push_back(line);
         } else {
             header.push_back(line);
         }
@@ -156,15 +175,20 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
         if (perInput.count(entry.input()) == 0 && perInput.size() == 2) {
             continue;
         }
-        if (++perInput[entry.input()] > 2) {
+        const int onInput = ++perInput[entry.input()];
+        if (onInput > 2) {
             continue;
         }
-        entry.lines[1] = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
+        const bool weekend = EDITION == EDITION_BASIC && onInput == 2;
+        entry.lines[1] = EDITION != EDITION_BASIC ? "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59"
+                         : weekend                ? "Sa,Su 00:00-23:59"
+                                                  : "Mo,Tu,We,Th,Fr 00:00-23:59";
         if (entry.lines.size() >= 7) {
             entry.lines[5] = "3";
             entry.lines[6] = "0";
         }
         day.entries.push_back(entry);
+        day.active.push_back(!weekend);
     }
     SetBlock(header, "# QVX ip address", instrument);
     SetBlock(header, "# Measurement folder", folder);
@@ -174,16 +198,23 @@ DayFile MakeDayFile(const std::string& source, const std::string& instrument,
     SetBlock(header, "# Measurement table entry count", std::to_string(day.entries.size()));
     if (!router.empty()) {
         SetBlock(header, "# Router ip address", router);
+        SetBlock(closing, "# Qvx input port, where router is connected to",
+                 "Analyzer 00:0A:1B:00:00:21 Port 1");
     }
     std::vector<std::string> out = header;
     for (std::size_t k = 0; k < day.entries.size(); ++k) {
         out.push_back("# Entry number: " + std::to_string(k + 1));
         out.insert(out.end(), day.entries[k].lines.begin(), day.entries[k].lines.end());
-        if (k + 1 < day.entries.size()) {
+        if (k + 1 < day.entries.size() || !closing.empty()) {
             out.push_back("");
         }
     }
+    out.insert(out.end(), closing.begin(), closing.end());
     day.bytes = JoinLines(out);
+    // The router's port is the file's last line, with no line end.
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+        day.bytes.resize(day.bytes.size() - 2);
+    }
     return day;
 }
 
@@ -214,6 +245,15 @@ std::vector<std::string> Measured() {
 
 int CountOf(const std::vector<std::string>& list, const std::string& alias) {
     return static_cast<int>(std::count(list.begin(), list.end(), alias));
+}
+
+// The measurements so far, for a failure's message.
+std::string MeasuredText() {
+    std::string text = "\nmeasured:";
+    for (const std::string& alias : Measured()) {
+        text += " [" + alias + "]";
+    }
+    return text;
 }
 
 // The CSV files of one kind ("Measure", "Log") and alias in the folder: the
@@ -330,8 +370,20 @@ class Window {
         QTableView* table = Table();
         return table == nullptr ? -1 : table->model()->rowCount();
     }
-    // Runs the window (and so the callbacks) until done() holds.
+    // Runs the window (and so the callbacks) until done() holds. A message
+    // box that comes up meanwhile is no step of the day: it is told and
+    // closed, where it would keep its own loop, and the wait, for ever.
     static bool Until(const std::function<bool()>& done, int ms = 60000) {
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+                    ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+                    box->reject();
+                }
+            }
+        });
+        guard.start(100);
         return QTest::qWaitFor(done, ms);
     }
     void Shot(const std::string& state) const {
@@ -594,6 +646,27 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Panel()));
     window.Shot("start");
 
+    // The TS Router edition's router: its type chosen in the ring with the
+    // keyboard, its address typed, before the connect reads its inputs.
+    if (router) {
+        auto* ring = qobject_cast<QComboBox*>(window.Control(RING_ROUTER));
+        ASSERT_NE(ring, nullptr);
+        ASSERT_TRUE(ring->isVisible() && ring->isEnabled());
+        const int vikinxItem = ring->findText(ROUTER_TYPE_VIKINX);
+        ASSERT_GE(vikinxItem, 0);
+        for (int k = ring->currentIndex(); k < vikinxItem; ++k) {
+            QTest::keyClick(ring, Qt::Key_Down);
+        }
+        ASSERT_TRUE(Window::Until([] { return Router.type == ROUTER_TYPE_VIKINX; }));
+        auto* field = qobject_cast<QLineEdit*>(window.Control(TEXT_ROUTER_IP));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(Window::Until([&] { return field->isVisible(); }));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromStdString(vikinx->Address()));
+        ASSERT_TRUE(Window::Until([&] { return Router.address == vikinx->Address(); }));
+    }
+
     // Connect.
     window.Click(PICTUREBUTTON_SET_QVX);
     ASSERT_TRUE(Window::Until([] {
@@ -637,8 +710,11 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         QTest::keyClicks(editor, kEditedAlias);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+    // Shown, and taken into the configuration that the cycles will run.
     ASSERT_TRUE(Window::Until([&] {
-        return window.CellText(1, aliasColumn) == QString(kEditedAlias) &&
+        const ConfigurationList* current = TableGetLastUndoRedoStep();
+        return window.CellText(1, aliasColumn) == QString(kEditedAlias) && current != nullptr &&
+               !current->empty() && current->front().alias == kEditedAlias &&
                Main.state == STATE_READY;
     })) << Window::Status();
     std::vector<std::string> aliases;
@@ -646,6 +722,17 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         aliases.push_back(entry.alias());
     }
     aliases[0] = kEditedAlias;
+    // The aliases that the day measures; in the Basic edition the weekend
+    // entries stay asleep all the test.
+    std::vector<std::string> measuring;
+    for (std::size_t k = 0; k < aliases.size(); ++k) {
+        if (day.active[k]) {
+            measuring.push_back(aliases[k]);
+        }
+    }
+    const auto asleep = [&](const std::string& alias) {
+        return std::find(measuring.begin(), measuring.end(), alias) == measuring.end();
+    };
     window.Shot("edited");
 
     // Run two passes.
@@ -653,9 +740,10 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     window.Click(PICTUREBUTTON_RUN);
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> done = Measured();
-        return std::all_of(aliases.begin(), aliases.end(),
+        return std::all_of(measuring.begin(), measuring.end(),
                            [&](const std::string& a) { return CountOf(done, a) >= 2; });
-    })) << Window::Status();
+    })) << Window::Status()
+        << MeasuredText();
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(window.Rows(), entries);
     // The measurement layout has an alias column of its own.
@@ -671,9 +759,13 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     const std::size_t atPause = Measured().size();
     window.Shot("paused");
 
-    // Apply the second row by hand: a click on its alias sets its
+    // Apply the next row after the first that the day measures by hand (the
+    // second, the third in the Basic edition): a click on its alias sets its
     // configuration on the instrument once.
-    const int applied = 2;
+    int applied = 2;
+    while (applied < entries && !day.active[static_cast<std::size_t>(applied - 1)]) {
+        ++applied;
+    }
     sim.ClearLog();
     window.ClickCell(applied, measuredAlias);
     ASSERT_TRUE(Window::Until([&] {
@@ -700,11 +792,12 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
                 (router || day.entries[static_cast<std::size_t>(entry - aliases.begin())].input() ==
                                appliedInput)) {
                 firstAfter = done[k];
-                return done.size() >= atPause + static_cast<std::size_t>(entries);
+                return done.size() >= atPause + measuring.size();
             }
         }
         return false;
-    })) << Window::Status();
+    })) << Window::Status()
+        << MeasuredText();
     EXPECT_EQ(firstAfter, aliases[applied - 1]) << "the applied row is measured first";
     EXPECT_EQ(Main.state, STATE_RUNNING);
     EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Pause cycles");
@@ -716,6 +809,11 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Restart cycles");
     window.Shot("stopped");
     const std::vector<std::string> done = Measured();
+    for (const std::string& alias : aliases) {
+        if (asleep(alias)) {
+            EXPECT_EQ(CountOf(done, alias), 0) << alias << " is measured out of its period";
+        }
+    }
 
     // The measurement table: one row per entry, with its alias.
     EXPECT_EQ(window.Rows(), entries);
@@ -731,7 +829,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
         const CsvLines measure = ReadCsv(output.path(), "Measure", alias);
         EXPECT_TRUE(measure.whole) << alias;
         EXPECT_EQ(measure.data, measureFiles ? CountOf(done, alias) : 0) << alias;
-        EXPECT_EQ(measure.files > 0, measureFiles) << alias;
+        EXPECT_EQ(measure.files > 0, measureFiles && !asleep(alias)) << alias;
         csvLines += measure.data;
         const CsvLines log = ReadCsv(output.path(), "Log", alias);
         EXPECT_TRUE(log.whole) << alias;
@@ -835,10 +933,15 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     window.Click(PICTUREBUTTON_PAUSE);
     ASSERT_TRUE(Window::Until([&] {
         const std::vector<std::string> now = Measured();
-        return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * aliases.size();
-    })) << Window::Status();
+        return Main.state == STATE_RUNNING && now.size() >= beforeReboot + 2 * measuring.size();
+    })) << Window::Status()
+        << MeasuredText();
     for (const std::string& alias : aliases) {
-        EXPECT_GT(CountOf(Measured(), alias), CountOf(done, alias)) << alias;
+        if (asleep(alias)) {
+            EXPECT_EQ(CountOf(Measured(), alias), 0) << alias;
+        } else {
+            EXPECT_GT(CountOf(Measured(), alias), CountOf(done, alias)) << alias;
+        }
     }
     EXPECT_EQ(window.Rows(), entries);
     EXPECT_EQ(window.CellText(1, TableGetColumn("Alias")), QString(kEditedAlias));

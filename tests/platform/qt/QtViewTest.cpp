@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -442,6 +443,57 @@ TEST_F(ViewTest, TableClicksAndEditsReachTheCallbackAsEvents) {
                                        {TABLE, EVENT_COMMIT, ring.y, ring.x}}));
     GetTableCellVal(panel, TABLE, ring, text);
     EXPECT_EQ(text, "green");
+}
+
+// The operator types into a cell, and before the typing is handed in the
+// program moves the active cell or makes another control the active one (a
+// callback or a worker does): the view, following the model, ends the edit,
+// and what was typed is the cell's value with the events of any edit, not a
+// value the callbacks never hear of (the configuration they keep would then
+// differ from the table shown).
+TEST_F(ViewTest, AnEditThatTheProgramEndsStillReachesTheCallback) {
+    struct Case {
+        const char* name;
+        std::function<void()> program;
+    };
+    const Case cases[] = {
+        {"active cell", [this] { SetActiveTableCell(panel, TABLE, MakePoint(NUMBER_COLUMN, 4)); }},
+        {"active control", [this] { SetActiveCtrl(panel, STRING); }},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point cell = MakePoint(TEXT_COLUMN, ++row);
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(cell.y - 1, cell.x - 1));
+        table->edit(table->currentIndex());
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, c.name);
+        ASSERT_TRUE(WaitFor([] { return !seen.empty(); }));
+        seen.clear();
+
+        c.program();
+        view->Refresh();
+        std::string text;
+        GetTableCellVal(panel, TABLE, cell, text);
+        EXPECT_EQ(text, c.name);
+        EXPECT_EQ(Cell(table, cell), c.name);
+        const std::vector<Seen> expected = {{TABLE, EVENT_VAL_CHANGED, cell.y, cell.x},
+                                            {TABLE, EVENT_COMMIT, cell.y, cell.x}};
+        std::vector<Seen> events = SeenAfter(2);
+        // Whatever else the move raises (the focus leaving the table), the
+        // edit's own events come, once and in order.
+        events.erase(
+            std::remove_if(events.begin(), events.end(),
+                           [](const Seen& s) {
+                               return s.control != TABLE ||
+                                      (s.event != EVENT_VAL_CHANGED && s.event != EVENT_COMMIT);
+                           }),
+            events.end());
+        EXPECT_EQ(events, expected);
+    }
 }
 
 TEST_F(ViewTest, ControlInputBecomesEvents) {
