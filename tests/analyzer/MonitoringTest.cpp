@@ -50,13 +50,16 @@ TEST_F(Monitoring, StartWaitsForTheLedToLeaveGrey) {
         json behaviour;
         int fewestReads;
         int mostReads;
+        double litAfter;  // program seconds after the start's SET; 0: at once
     };
     const Case cases[] = {
-        {"green at once", {{"ledDelay", 0}}, 1, 1},
-        {"LOS at once", {{"ledDelay", 0}, {"ledLit", 4}}, 1, 1},
-        // The requests take program time of their own at this scale.
-        {"lit after 4 s", {{"ledDelay", 4}}, 2, 8},
-        {"never lit: started anyway", {{"ledDelay", -1}}, 20, 20},
+        {"green at once", {{"ledDelay", 0}}, 1, 1, 0},
+        {"LOS at once", {{"ledDelay", 0}, {"ledLit", 4}}, 1, 1, 0},
+        // How many reads see it grey depends on how soon the first comes, which
+        // a busy machine can delay past the 4 s (40 ms here): what must hold is
+        // that the reads go on until one sees it lit, and stop there.
+        {"lit after 4 s", {{"ledDelay", 4}}, 1, 9, 4},
+        {"never lit: started anyway", {{"ledDelay", -1}}, 20, 20, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +74,16 @@ TEST_F(Monitoring, StartWaitsForTheLedToLeaveGrey) {
         ASSERT_EQ(requests.size(), static_cast<std::size_t>(reads + 1));
         for (std::size_t i = 1; i < requests.size(); ++i) {
             EXPECT_GE((requests[i].time - requests[i - 1].time) / kScale, 0.45) << "poll " << i;
+            if (c.litAfter > 0) {
+                // Program seconds since the SET; a small margin for the two
+                // clocks' readings of one moment.
+                const double at = (requests[i].time - requests[0].time) / kScale;
+                if (i + 1 < requests.size()) {
+                    EXPECT_LT(at, c.litAfter + 0.1) << "a read after the LED was lit: " << i;
+                } else {
+                    EXPECT_GE(at, c.litAfter - 0.1) << "the reads ended while it was grey";
+                }
+            }
         }
         EXPECT_EQ(requests[0].values[0]["value"], 1);
         sim_.reset();
