@@ -108,6 +108,16 @@ void SpawnedProgramTest::TearDown() {
     if (pid_ > 0) {
         EndChild(pid_);
     }
+    // The program runs in the test's sanitizer build: a report of any of its
+    // runs (a killed one has none to give) fails the test as one of its own
+    // would.
+    const std::string log = ReadText(temp_ / "program.log");
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "WARNING: ThreadSanitizer", "runtime error:"}) {
+        const std::size_t at = log.find(report);
+        EXPECT_EQ(at, std::string::npos) << "the program's log:\n"
+                                         << log.substr(at == std::string::npos ? 0 : at, 4000);
+    }
 }
 
 void SpawnedProgramTest::Start(const std::vector<std::string>& arguments) {
