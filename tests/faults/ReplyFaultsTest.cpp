@@ -97,12 +97,13 @@ struct Kind {
     const char* tolerated = nullptr;
 };
 
-std::string Single(const QvxSimRequest& r, const char* pdu, const char* column) {
-    return r.pdu == pdu && r.oids.size() == 1 && Under(r.oids[0], column) ? r.oids[0]
-                                                                          : std::string();
+// The OID of a GET of one value, the second of a GET of a whole row, the
+// first of a SET.
+std::string Single(const QvxSimRequest& r, const char* column) {
+    return r.pdu == "get" && r.oids.size() == 1 && Under(r.oids[0], column) ? r.oids[0]
+                                                                            : std::string();
 }
 
-// The second OID of a GET of a whole row, the first of a SET.
 std::string Row(const QvxSimRequest& r, const char* column) {
     return r.pdu == "get" && r.oids.size() > 2 && Under(r.oids[0], column) ? r.oids[1]
                                                                            : std::string();
@@ -124,7 +125,7 @@ const Kind kKinds[] = {
      [](const QvxSimRequest& r) { return Row(r, ".3.2.1"); },
      ">>> Couldn't execute (Get measurement).\n"},
     {"lock read", Scene::Reconfiguring, "get",
-     [](const QvxSimRequest& r) { return Single(r, "get", ".3.2.1.6.1.16"); },
+     [](const QvxSimRequest& r) { return Single(r, ".3.2.1.6.1.16"); },
      ">>> Couldn't execute (Get signal state).\n"},
     {"log info", Scene::Reconfiguring, "get",
      [](const QvxSimRequest& r) { return Row(r, ".3.13.2.1"); },
@@ -135,10 +136,10 @@ const Kind kKinds[] = {
      [](const QvxSimRequest& r) { return Row(r, ".3.13.3.1"); },
      ">>> Couldn't execute (Get loglist entry).\n", 0, false, "noSuchName"},
     {"port type read", Scene::Reconfiguring, "get",
-     [](const QvxSimRequest& r) { return Single(r, "get", ".3.1.2.5.1.3"); },
+     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.3"); },
      ">>> Couldn't execute (Get port type).\n"},
     {"port type write", Scene::Reconfiguring, "set",
-     [](const QvxSimRequest& r) { return Single(r, "get", ".3.1.2.5.1.3"); },
+     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.3"); },
      ">>> Couldn't execute (Set analyzer port type).\n", 0, true},
     {"monitoring stop", Scene::Reconfiguring, "set",
      [](const QvxSimRequest& r) { return Set(r, ".3.1.3.9.1.1"); },
@@ -159,10 +160,10 @@ const Kind kKinds[] = {
      [](const QvxSimRequest& r) { return Set(r, ".3.1.3.9.1.1"); },
      ">>> Couldn't execute (Monitor start).\n", 1},
     {"start check", Scene::Reconfiguring, "get",
-     [](const QvxSimRequest& r) { return Single(r, "get", ".3.1.2.5.1.20"); },
+     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.20"); },
      ">>> Couldn't execute (Check for monitoring start).\n"},
     {"TS sync loss check", Scene::Steady, "get",
-     [](const QvxSimRequest& r) { return Single(r, "get", ".3.1.2.5.1.20"); },
+     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.20"); },
      ">>> Couldn't execute (Check for TS sync loss).\n"},
     {"log clear after a loss", Scene::Steady, "set",
      [](const QvxSimRequest& r) { return Set(r, ".3.1.3.9.1.2"); },
