@@ -250,8 +250,13 @@ int HandleRequests(netsnmp_mib_handler*, netsnmp_handler_registration*,
         case MODE_SET_RESERVE1:
             for (netsnmp_request_info* r = requests; r != nullptr; r = r->next) {
                 const SimOid at = ToSimOid(r->requestvb->name, r->requestvb->name_length);
+                const SimValue written = FromVariable(*r->requestvb);
                 const SimFault* fault = mib.FaultFor(at, SimRequestType::Set);
-                int status = mib.CheckSet(at, FromVariable(*r->requestvb));
+                if (fault != nullptr && fault->writes &&
+                    (written.type != SIM_INTEGER || written.number != *fault->writes)) {
+                    fault = nullptr;
+                }
+                int status = mib.CheckSet(at, written);
                 if (fault != nullptr && fault->kind == SimFaultKind::NoAnswer) {
                     // A request that is lost changes nothing.
                     replyChange.drop = true;

@@ -127,6 +127,8 @@ struct SimFault {
     bool onGet = true;
     bool onGetNext = true;
     bool onSet = true;
+    // A SET only when it writes this INTEGER.
+    std::optional<std::int64_t> writes;
 
     bool AppliesTo(SimRequestType type) const;
 };

@@ -358,9 +358,10 @@ SimOid ParseObject(const json& entry, SimObject& object) {
 
 SimOid ParseFault(const json& entry, SimFault& fault) {
     const std::string where = Where(entry, "fault");
-    CheckKeys(entry,
-              {"oid", "fault", "status", "type", "value", "hex", "length", "requests", "for"},
-              where);
+    CheckKeys(
+        entry,
+        {"oid", "fault", "status", "type", "value", "hex", "length", "requests", "for", "writes"},
+        where);
     const SimOid oid = ParseOidField(entry);
     const std::string name = TextField(entry, "fault", where);
     fault = SimFault{};
@@ -420,6 +421,12 @@ SimOid ParseFault(const json& entry, SimFault& fault) {
                 Refuse(where + ": \"requests\" must be a list of get, getnext and set");
             }
         }
+    }
+    if (entry.contains("writes")) {
+        if (!entry["writes"].is_number_integer()) {
+            Refuse(where + ": \"writes\" must be a whole number");
+        }
+        fault.writes = entry["writes"].get<std::int64_t>();
     }
     return oid;
 }

@@ -111,7 +111,9 @@
 // number); "wrong-type" with "type" and optionally "value"/"hex" (else an empty or zero value of
 // that type); "wrong-length" with "length"; "wrong-oid"; "extra-binding"; "missing-binding" (the
 // reply lacks its last binding). A SET is carried out whatever its reply's bindings say.
-// "requests" limits a fault to some of "get", "getnext", "set" (default: all).
+// "requests" limits a fault to some of "get", "getnext", "set" (default: all);
+// "writes" with a number to the SETs that write that INTEGER (a SET of another
+// value at the OID goes through unharmed).
 //
 // Malformed input throws std::runtime_error with a message that says where.
 

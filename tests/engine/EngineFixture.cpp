@@ -86,7 +86,7 @@ void EngineTest::TearDown() {
 }
 
 void EngineTest::StartInstrument(int analyzers, int ports, const json& behaviour,
-                                 const json& limits) {
+                                 const json& limits, int configurations) {
     json port = {{"capability", {EditionCapability()}}};
     json behaviourWithLed = behaviour.is_null() ? json::object() : behaviour;
     if (!behaviourWithLed.contains("ledDelay")) {
@@ -106,11 +106,14 @@ void EngineTest::StartInstrument(int analyzers, int ports, const json& behaviour
     for (int a = 0; a < analyzers; ++a) {
         scenario["analyzers"].push_back(analyzer);
     }
-    json configuration = {{"name", "Default"}};
-    if (!limits.is_null()) {
-        configuration["limits"] = limits;
+    scenario["monitoringConfigurations"] = json::array();
+    for (int c = 1; c <= configurations; ++c) {
+        json configuration = {{"name", c == 1 ? "Default" : "Default " + std::to_string(c)}};
+        if (!limits.is_null()) {
+            configuration["limits"] = limits;
+        }
+        scenario["monitoringConfigurations"].push_back(configuration);
     }
-    scenario["monitoringConfigurations"] = json::array({configuration});
     sim_ = std::make_unique<QvxSim>(scenario.dump());
 
     Qvx.agentAddress = sim_->Address();

@@ -45,9 +45,10 @@ class EngineTest : public StartedProgramTest {
 
     // The simulator with `analyzers` analyzers of `ports` ports each, all of
     // the edition's own input; behaviour goes to every port. Then the
-    // detection steps fill Qvx.
+    // detection steps fill Qvx. The monitoring configurations are "Default"
+    // and, beyond the first, "Default 2", "Default 3" ..., all with limits.
     void StartInstrument(int analyzers, int ports, const nlohmann::json& behaviour = {},
-                         const nlohmann::json& limits = {});
+                         const nlohmann::json& limits = {}, int configurations = 1);
     // An entry of the edition's standard on analyzer (0-based) and port,
     // active always, measured for 1 s, no repetition.
     static ConfigurationEntry Entry(int analyzer, int port, const std::string& alias);
