@@ -6,8 +6,10 @@
 // a table of 10 entries per input, and the count of the entries measured.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,21 @@ inline constexpr int kAnalyzers = 8;
 inline constexpr int kPorts = 4;
 inline constexpr int kInputs = kAnalyzers * kPorts;
 inline constexpr int kEntriesPerInput = 10;
+
+// Polls done() every few milliseconds until it holds (true) or limitSeconds
+// have passed (false).
+template <typename Done>
+bool WaitFor(Done done, double limitSeconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (Steady::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // The entries measured so far, counted on their way to the files once
 // PrepareRun has run.

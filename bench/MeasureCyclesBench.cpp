@@ -248,18 +248,6 @@ RequestKinds SortRequests(const std::vector<QvxSimRequest>& requests) {
     return kinds;
 }
 
-template <typename Done>
-bool WaitFor(Done done, double limitSeconds) {
-    const auto deadline = Steady::now() + std::chrono::duration<double>(limitSeconds);
-    while (!done()) {
-        if (Steady::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Rows whose status cell shows the wait's picture: threads in their
 // measurement time.
 int RowsWaiting() {

@@ -80,18 +80,6 @@ void CountingUpdate(Edition edition, int hasW61, int isDvbs2, int aliasRow,
     ++published;
 }
 
-template <typename Done>
-bool WaitFor(Done done, double limitSeconds) {
-    const auto deadline = Steady::now() + std::chrono::duration<double>(limitSeconds);
-    while (!done()) {
-        if (Steady::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 RfResults Reading(int n) {
     RfResults r;
     r.level = {-45.3 + n % 7, 1, 0, 0};
