@@ -56,8 +56,9 @@ constexpr double kSignalLostSeconds = 5.0;
 constexpr int kAliases = kInputs * kEntriesPerInput;
 
 constexpr double kTarget = 0.5;
-// The walk and what comes before it fit in about two minutes.
-constexpr auto kWalkLimit = std::chrono::seconds(90);
+// The walk takes one to two minutes; the tree grows while it is walked (the
+// rows of a run's start fill every alias's window), so it is given four.
+constexpr auto kWalkLimit = std::chrono::seconds(240);
 constexpr double kPrefillLimitSeconds = 60;
 constexpr long kMaxTurns = 20000;
 
