@@ -174,11 +174,14 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
         if (context != nullptr) {
             const int configuration = context->currentEntry.monitorConfigurationIndex;
             context->lastMonitorConfiguration = configuration;
-            // An index the thread's list does not hold leaves the limits as
-            // they were rather than reading past the list.
-            if (LimitsCopied()) {
+            // An index the thread's list does not hold has no limits known
+            // to the thread: its readings are judged against none set (all
+            // 0, as a configuration whose limits were never read), never
+            // against the limits of the entry configured before.
+            if (LimitsCopied() &&
                 QVX_GetMonitorConfigurationLimits(context->instrument, configuration,
-                                                  context->instrument.currentLimits);
+                                                  context->instrument.currentLimits) == 0) {
+                context->instrument.currentLimits = RfLimits{};
             }
         }
     }

@@ -76,16 +76,19 @@ LogWindow QVX_LogWindow(std::uint32_t cursor, std::uint32_t lowest, std::uint32_
             // Entries were lost on the instrument before they were read.
             return WholeLog(l, held);
         }
+        if (c == h) {
+            // Nothing new since the last download. Without this the cursor
+            // at 3999999999 would give the whole numbering from 0 as its
+            // window.
+            return {};
+        }
         const std::uint64_t first = (c + 1) % kModulus;
         if (first <= h) {
             return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(h - first + 1)};
         }
-        if (c > h) {
-            // The numbering restarted below the cursor (a clearing or a
-            // reboot of the instrument): everything it holds is new.
-            return WholeLog(l, held);
-        }
-        return {};
+        // The numbering restarted below the cursor (a clearing or a reboot
+        // of the instrument): everything it holds is new.
+        return WholeLog(l, held);
     }
     if (c >= l || c <= h) {
         const std::uint64_t first = (c + 1) % kModulus;

@@ -52,6 +52,15 @@ void ClearRequest() {
     Table.requestedRow = 0;
 }
 
+// Whether two entries are the same configuration apart from where they
+// stand and the input-name prefix: an apply writes a rotated prefix back
+// into the whole configuration but not into the editor's own list.
+bool SameConfiguration(ConfigurationEntry wanted, const ConfigurationEntry& other) {
+    wanted.row = other.row;
+    wanted.userTextVariant = other.userTextVariant;
+    return wanted == other;
+}
+
 // The place in the whole configuration of the entry shown in row `row` of
 // the table in use. While the editor is open its table holds one input's
 // entries in an order of its own, so its row number says nothing about the
@@ -65,16 +74,13 @@ int ConfigurationIndexOfRow(const ConfigurationList& whole, int row) {
     if (!shown || static_cast<std::size_t>(row) > shown->size()) {
         return 0;
     }
-    ConfigurationEntry wanted = (*shown)[static_cast<std::size_t>(row - 1)];
+    const ConfigurationEntry& wanted = (*shown)[static_cast<std::size_t>(row - 1)];
     int equalBefore = 0;
     for (int r = 1; r < row; ++r) {
-        const ConfigurationEntry& other = (*shown)[static_cast<std::size_t>(r - 1)];
-        wanted.row = other.row;
-        equalBefore += other == wanted ? 1 : 0;
+        equalBefore += SameConfiguration(wanted, (*shown)[static_cast<std::size_t>(r - 1)]) ? 1 : 0;
     }
     for (std::size_t i = 0; i < whole.size(); ++i) {
-        wanted.row = whole[i].row;
-        if (whole[i] == wanted && equalBefore-- == 0) {
+        if (SameConfiguration(wanted, whole[i]) && equalBefore-- == 0) {
             return static_cast<int>(i) + 1;
         }
     }

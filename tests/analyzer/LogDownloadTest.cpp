@@ -54,9 +54,10 @@ class LogDownload : public AnalyzerTest {
         return sequences;
     }
     // The sequence numbers of the entries fetched, in request order.
-    std::vector<std::uint32_t> Fetched() {
+    std::vector<std::uint32_t> Fetched() { return FetchedIn(Requests()); }
+    static std::vector<std::uint32_t> FetchedIn(const std::vector<QvxSimRequest>& requests) {
         std::vector<std::uint32_t> sequences;
-        for (const QvxSimRequest& request : Requests()) {
+        for (const QvxSimRequest& request : requests) {
             if (request.oids.size() == 8) {
                 const std::string& oid = request.oids[0];
                 sequences.push_back(
@@ -82,6 +83,14 @@ TEST(LogWindow, FollowsTheCursorThroughWrapsLossesAndRestarts) {
         {"inside the span", 3, 1, 5, 5, 4, 2},
         {"across the wrap", 3999999998U, 3999999000U, 5, 1006, 3999999999U, 7},
         {"after the last number", 3999999999U, 0, 10, 11, 0, 11},
+        {"cursor at the newest, the last number", 3999999999U, 3999999000U, 3999999999U, 1000, 0,
+         0},
+        {"cursor one below the last number", 3999999998U, 3999999000U, 3999999999U, 1000,
+         3999999999U, 1},
+        {"newest 0 after the wrap", 3999999999U, 3999999000U, 0, 1001, 0, 1},
+        {"wrapped, cursor at the newest", 5, 3999999000U, 5, 1006, 0, 0},
+        {"nothing read yet, log up to the last number", NONE, 3999999000U, 3999999999U, 1000,
+         3999999000U, 1000},
         {"older than all held", 2, 10, 20, 11, 10, 11},
         {"wrapped, older than all held", 100, 3999999000U, 5, 1006, 3999999000U, 1006},
         {"numbering restarted lower", 500, 1, 3, 3, 1, 3},
@@ -115,6 +124,45 @@ TEST_F(LogDownload, DownloadsNewestFirstAndListsOldestFirst) {
     EXPECT_EQ(QVX_UpdateLogList(&context_), 1);
     EXPECT_TRUE(Fetched().empty());
     EXPECT_EQ(context_.logList.size(), 4u);
+}
+
+// A log whose numbering runs up to the last number and wraps to 0: every
+// entry comes once, and a pass with nothing new reads only the info row.
+TEST_F(LogDownload, AtTheEndOfTheNumberingEveryEntryComesOnce) {
+    Start({{"first", 3999999997U}, {"entries", {json::object(), json::object()}}});
+    const std::string infoRow = kQvxBase + ".3.13.2.1.";
+    const auto onlyTheInfoRead = [&](const std::vector<QvxSimRequest>& requests) {
+        return requests.size() == 1 && requests[0].oids.size() == 3 &&
+               requests[0].oids[0].rfind(infoRow, 0) == 0;
+    };
+    struct Pass {
+        const char* name;
+        int appended;  // entries logged before the pass
+        std::vector<std::uint32_t> fetched;
+    };
+    const Pass passes[] = {
+        {"nothing read yet", 0, {3999999998U, 3999999997U}},
+        {"cursor one below the newest", 1, {3999999999U}},
+        {"cursor at the last number", 0, {}},
+        {"cursor at the last number again", 0, {}},
+        {"newest 0 after the wrap", 1, {0}},
+        {"cursor at 0", 0, {}},
+    };
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        if (pass.appended != 0) {
+            sim_->AppendLog(1, 1, pass.appended);
+        }
+        Requests();
+        ASSERT_EQ(QVX_UpdateLogList(&context_), 1);
+        const std::vector<QvxSimRequest> requests = Requests();
+        EXPECT_EQ(FetchedIn(requests), pass.fetched);
+        if (pass.fetched.empty()) {
+            EXPECT_TRUE(onlyTheInfoRead(requests)) << requests.size() << " requests";
+        }
+        EXPECT_EQ(context_.logSequenceNumber, Listed().back());
+    }
+    EXPECT_EQ(Listed(), (std::vector<std::uint32_t>{3999999997U, 3999999998U, 3999999999U, 0}));
 }
 
 // 2000 entries or more since the last download: the newest 1999 come, the

@@ -210,40 +210,41 @@ TEST_F(Reconfiguration, TheStepsReachThePortInTheirOrder) {
 }
 
 TEST_F(Reconfiguration, AMeasurementThreadWritesTheMonitoringConfigurationOnlyWhenItChanges) {
+    // The limits the context holds before the call stand for those of the
+    // entry configured before.
+    RfLimits before;
+    before.levelMax = 99;
+    const RfLimits& listed = instrument_.monitorConfigurations[0].limits;
+    const bool copies = EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC;
     struct Case {
         const char* name;
         bool withContext;
         int lastWritten;
         int index;
         bool written;
-        bool limitsCopied;
+        RfLimits limitsAfter;
     };
-    const bool copies = EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC;
     const Case cases[] = {
-        {"the same configuration as before", true, 0, 0, false, false},
-        {"the thread's first entry", true, -1, 0, true, copies},
-        // The list of the thread does not hold it: nothing is read past it.
-        {"a configuration the thread's list lacks", true, -1, 2, true, false},
-        {"the table thread: always", false, 0, 0, true, false},
+        {"the same configuration as before", true, 0, 0, false, before},
+        {"the thread's first entry", true, -1, 0, true, copies ? listed : before},
+        // The list of the thread does not hold it: nothing is read past it,
+        // and the readings are not judged against the other entry's limits.
+        {"a configuration the thread's list lacks", true, 0, 2, true, copies ? RfLimits{} : before},
+        {"the table thread: always", false, 0, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list_[0].monitorConfigurationIndex = c.index;
         MeasureThreadContext context = FreshContext();
         context.lastMonitorConfiguration = c.lastWritten;
-        context.instrument.currentLimits.levelMax = 99;
+        context.instrument.currentLimits = before;
         ASSERT_EQ(Apply(c.withContext ? &context : nullptr), 1);
         const std::vector<std::string> steps = Steps(Requests());
         EXPECT_TRUE(Has(steps, "stop:1")) << "the stop happens all the same";
         EXPECT_EQ(Has(steps, "monitor-configuration"), c.written);
         if (c.withContext) {
             EXPECT_EQ(context.lastMonitorConfiguration, c.written ? c.index : c.lastWritten);
-            if (c.limitsCopied) {
-                EXPECT_EQ(context.instrument.currentLimits,
-                          instrument_.monitorConfigurations[0].limits);
-            } else {
-                EXPECT_EQ(context.instrument.currentLimits.levelMax, 99);
-            }
+            EXPECT_EQ(context.instrument.currentLimits, c.limitsAfter);
         }
     }
 }

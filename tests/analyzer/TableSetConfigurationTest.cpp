@@ -146,6 +146,17 @@ class ApplyRow : public AnalyzerTest {
         return applied;
     }
 
+    // The input names written to the router-fed port (analyzer 1, port 1).
+    std::vector<std::string> InputNamesWritten() {
+        std::vector<std::string> names;
+        for (const QvxSimRequest& request : Requests()) {
+            if (request.pdu == "set" && request.oids[0] == PortOid(".3.1.2.5.1.5", 0, 1)) {
+                names.push_back(request.values[0]["value"]);
+            }
+        }
+        return names;
+    }
+
     static int TableMode() {
         int mode = -1;
         GetCtrlAttribute(Table.panel, Table.control, CtrlAttr::CtrlMode, mode);
@@ -343,20 +354,50 @@ TEST_F(ApplyRow, ARefusedInputNameIsKeptInTheConfiguration) {
     sim_->SetBehaviour(1, 1, {{"refuseInputName", 1}});
     Requests();
 
-    const auto inputNames = [this] {
-        std::vector<std::string> names;
-        for (const QvxSimRequest& request : Requests()) {
-            if (request.pdu == "set" && request.oids[0] == PortOid(".3.1.2.5.1.5", 0, 1)) {
-                names.push_back(request.values[0]["value"]);
-            }
-        }
-        return names;
-    };
     Apply(1, kConfiguration);
-    EXPECT_EQ(inputNames(), (std::vector<std::string>{"bravo", "!bravo"}));
+    EXPECT_EQ(InputNamesWritten(), (std::vector<std::string>{"bravo", "!bravo"}));
     EXPECT_EQ(TableGetLastUndoRedoStep()->at(0).userTextVariant, 1);
     EXPECT_EQ(router.Log().back(), "switch 4 0");
     Apply(1, kConfiguration);
-    EXPECT_EQ(inputNames(), std::vector<std::string>{"!bravo"});
+    EXPECT_EQ(InputNamesWritten(), std::vector<std::string>{"!bravo"});
     EXPECT_EQ(CellPicture(2, 1), Gui.pictures.configureGreenPicture);
+}
+
+// The same from the editor's table, whose own list keeps the prefix it was
+// opened with: the written-back prefix does not hide the entry from the next
+// click on its row.
+TEST_F(ApplyRow, FromTheEditorARefusedInputNameDoesNotLoseTheEntry) {
+    if (EDITION != EDITION_TS_ROUTER) {
+        GTEST_SKIP() << "TS Router edition only";
+    }
+    VikinxSim router("normal", 16, 16);
+    Router.type = ROUTER_TYPE_VIKINX;
+    Router.address = router.Address();
+    Router.inputCount = 16;
+    Router.analyzerIndex = 0;
+    Router.portNumber = 1;
+    // The editor sorts by Input: "bravo" is its second row, the whole
+    // configuration's first.
+    ConfigurationEntry bravo = Row("bravo", 1);
+    bravo.input = "Router input 005";
+    ConfigurationEntry alpha = Row("alpha", 1);
+    alpha.input = "Router input 003";
+    Show({bravo, alpha});
+    Ape.selectedRow = 1;
+    StartApe();
+    SetApeRow();
+    WaitForApeDraw();
+    ASSERT_EQ(Table.panel, Gui.apePanel);
+    ASSERT_EQ(Table.rows, 2);
+    sim_->SetBehaviour(1, 1, {{"refuseInputName", 1}});
+    Requests();
+
+    Apply(2, kConfiguration);
+    EXPECT_EQ(InputNamesWritten(), (std::vector<std::string>{"bravo", "!bravo"}));
+    ASSERT_EQ(TableGetLastUndoRedoStep()->at(0).userTextVariant, 1);
+    Apply(2, kConfiguration);
+    EXPECT_EQ(InputNamesWritten(), std::vector<std::string>{"!bravo"});
+    EXPECT_EQ(CellPicture(2, 2), Gui.pictures.configureGreenPicture);
+    EXPECT_EQ(router.Log().back(), "switch 4 0");
+    WaitForApeDraw();
 }
