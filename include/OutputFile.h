@@ -45,7 +45,9 @@ struct OutputFile {
     int handle = -1;  // the open file's descriptor; -1 while no file is open
     int fileType = OUTPUT_FILE_DVBS;
     std::string pathPrefix;  // folder and name stem, at most kPathPrefixLength - 1 characters
-    std::uint32_t bytesWritten = 0;
+    // 64 bits: without a size limit a file grows past 4 GiB, and the count
+    // is where a torn record is cut back to.
+    std::uint64_t bytesWritten = 0;
     int sequenceNumber = 0;
     // Local time at which the first file of the current time stamp was opened.
     int hour = 0;

@@ -368,7 +368,7 @@ int WriteText(OutputFile& file, const std::string& text) {
     if (file.handle < 0) {
         return 0;
     }
-    const std::uint32_t before = file.bytesWritten;
+    const std::uint64_t before = file.bytesWritten;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(file.handle, text.data() + done, text.size() - done);
@@ -384,12 +384,12 @@ int WriteText(OutputFile& file, const std::string& text) {
         // Each file is ours alone from its first byte (opened exclusively),
         // so what it held before this record is exactly what was counted.
         if (done > 0 && ftruncate(file.handle, static_cast<off_t>(before)) != 0) {
-            file.bytesWritten = before + static_cast<std::uint32_t>(done);
+            file.bytesWritten = before + done;
         }
         CloseOutputFile(file);
         return 0;
     }
-    file.bytesWritten = before + static_cast<std::uint32_t>(done);
+    file.bytesWritten = before + done;
     return 1;
 }
 

@@ -233,7 +233,7 @@ TEST_F(OutputFilesTest, StatesAndEnumerationsOfEveryKindOfValue) {
     log.pathPrefix = temp_ / "log";
     ASSERT_EQ(CheckFile(log), 1);
     EXPECT_EQ(WriteRf(log, SampleResults()), 0);
-    const std::uint32_t headerOnly = log.bytesWritten;
+    const std::uint64_t headerOnly = log.bytesWritten;
     CloseOutputFile(log);
     EXPECT_EQ(headerOnly, std::string(kExpectedHeaders[OUTPUT_FILE_LOG]).size());
 }
@@ -473,7 +473,7 @@ TEST_F(OutputFilesTest, AOneMegabyteFileEndsWithTheFirstLineAtTheLimit) {
         if (entry.logFile.sequenceNumber != 0) {
             break;
         }
-        const std::uint32_t before = entry.logFile.bytesWritten;
+        const std::uint64_t before = entry.logFile.bytesWritten;
         ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
         lineLength = entry.logFile.bytesWritten - before;
         ++lines;
@@ -481,7 +481,7 @@ TEST_F(OutputFilesTest, AOneMegabyteFileEndsWithTheFirstLineAtTheLimit) {
     ASSERT_EQ(entry.logFile.sequenceNumber, 1);
     const std::string secondName = OutputFileName(entry.logFile);
     ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
-    const std::uint32_t secondCount = entry.logFile.bytesWritten;
+    const std::uint64_t secondCount = entry.logFile.bytesWritten;
     Close(entry);
 
     const std::uint64_t firstSize = std::filesystem::file_size(firstName);
@@ -602,6 +602,66 @@ TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
               std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(2));
 }
 
+TEST_F(OutputFilesTest, AFilePastFourGibibytesKeepsItsLinesWhenARecordTears) {
+    // The file is grown to just below 4 GiB by a hole, which takes no room
+    // on a file system that keeps sparse files (the test's own tmpfs does).
+    SmallDisk disk(1024 * 1024);
+    const std::string folder = disk.Mounted() ? disk.path() : temp_.path();
+    {
+        const std::string probe = folder + "/probe";
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        struct stat info {};
+        const bool sparse =
+            ftruncate(fd, 64 << 20) == 0 && fstat(fd, &info) == 0 && info.st_blocks < 1024;
+        close(fd);
+        DeleteFile(probe);
+        if (!sparse) {
+            GTEST_SKIP() << "the folder's file system keeps no sparse files";
+        }
+    }
+    Io.measurementFolder.Set(folder);
+    Io.fileSizeLimit = FILE_LIMIT_NONE;
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(2);
+    ASSERT_EQ(line.size(), NumberedLine(3).size());
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string name = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+
+    // Line 3 crosses the 4 GiB mark, line 4 tears.
+    const std::uint64_t start = (std::uint64_t{1} << 32) - line.size() - 10;
+    ASSERT_EQ(ftruncate(entry.logFile.handle, static_cast<off_t>(start)), 0);
+    ASSERT_EQ(lseek(entry.logFile.handle, static_cast<off_t>(start), SEEK_SET),
+              static_cast<off_t>(start));
+    entry.logFile.bytesWritten = start;
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2), NumberedEntry(3)}), 1);
+    const std::uint64_t whole = start + 2 * line.size();
+    EXPECT_EQ(entry.logFile.bytesWritten, whole);
+    {
+        FileSizeCeiling ceiling(whole + 10);
+        ASSERT_TRUE(ceiling.Set());
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 0);
+    }
+    EXPECT_EQ(entry.logFile.handle, -1);
+
+    EXPECT_EQ(std::filesystem::file_size(name), whole) << "cut back to the last whole line";
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto bytesAt = [fd](std::uint64_t at, std::size_t count) {
+        std::string text(count, '\0');
+        const ssize_t n = pread(fd, text.data(), count, static_cast<off_t>(at));
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return text;
+    };
+    const std::string head = header + NumberedLine(1);
+    EXPECT_EQ(bytesAt(0, head.size()), head);
+    EXPECT_EQ(bytesAt(start, 2 * line.size() + 10), NumberedLine(2) + NumberedLine(3));
+    close(fd);
+    DeleteFile(name);
+}
+
 // ---- Disk space ----
 
 namespace {
@@ -692,8 +752,8 @@ TEST_F(OutputFilesTest, ShortOfDiskSpaceAnEntryLogsOneStopAndOneResumeLine) {
     WriteMeasurementToFiles(entry, results, {NumberedEntry(2)});
     EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 1);
     EXPECT_TRUE(MessageVisible());
-    const std::uint32_t logBytes = entry.logFile.bytesWritten;
-    const std::uint32_t measureBytes = entry.measurementFile.bytesWritten;
+    const std::uint64_t logBytes = entry.logFile.bytesWritten;
+    const std::uint64_t measureBytes = entry.measurementFile.bytesWritten;
     results.dvbt2LdpcIterations = 3;
     WriteMeasurementToFiles(entry, results, {NumberedEntry(3)});
     EXPECT_EQ(entry.logFile.bytesWritten, logBytes) << "nothing more while short";
