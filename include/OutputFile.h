@@ -56,6 +56,15 @@ struct OutputFile {
     int month = 0;
     int year = 0;
     int lowDiskSpaceLogged = 0;
+    // The system's error number of the write that failed and closed the
+    // file; 0 while none did. Such a file is not opened again before the
+    // next period of the file mode or, when the disk was short of space,
+    // before the free-space check finds room after finding none
+    // (roomRegainedAtError is that check's count of such times when the
+    // write failed), so that a disk that keeps refusing writes does not
+    // fill the folder with new files.
+    int writeError = 0;
+    std::uint64_t roomRegainedAtError = 0;
 
     static constexpr std::size_t kPathPrefixLength = 1000;
 
