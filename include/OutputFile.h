@@ -45,7 +45,9 @@ struct OutputFile {
     int handle = -1;  // the open file's descriptor; -1 while no file is open
     int fileType = OUTPUT_FILE_DVBS;
     std::string pathPrefix;  // folder and name stem, at most kPathPrefixLength - 1 characters
-    std::uint32_t bytesWritten = 0;
+    // 64 bits: without a size limit a file grows past 4 GiB, and the count
+    // is where a torn record is cut back to.
+    std::uint64_t bytesWritten = 0;
     int sequenceNumber = 0;
     // Local time at which the first file of the current time stamp was opened.
     int hour = 0;
@@ -54,6 +56,15 @@ struct OutputFile {
     int month = 0;
     int year = 0;
     int lowDiskSpaceLogged = 0;
+    // The system's error number of the write that failed and closed the
+    // file; 0 while none did. Such a file is not opened again before the
+    // next period of the file mode or, when the disk was short of space,
+    // before the free-space check finds room after finding none
+    // (roomRegainedAtError is that check's count of such times when the
+    // write failed), so that a disk that keeps refusing writes does not
+    // fill the folder with new files.
+    int writeError = 0;
+    std::uint64_t roomRegainedAtError = 0;
 
     static constexpr std::size_t kPathPrefixLength = 1000;
 

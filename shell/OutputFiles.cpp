@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "Clock.h"
@@ -66,8 +68,16 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 std::atomic<FreeDiskSpaceQuery> freeDiskSpaceQuery{nullptr};
 // Keeps the test and the stamping of the low-disk message together when
-// several threads check at once.
+// several threads check at once; guards the two marks below.
 std::mutex lowDiskMessageMutex;
+// The last free-space check found the disk short.
+bool diskShort = false;
+// TEXT_NO_FILE_WRITE tells of a failed write, not of the free space: the
+// free-space check leaves it, and it goes when a failed file resumes.
+bool messageShowsWriteFailure = false;
+// How often a free-space check found room after one had found none; a file
+// shut by a lack of space opens again once this has moved.
+std::atomic<std::uint64_t> roomRegained{0};
 
 // ---- Time stamps ----
 
@@ -361,21 +371,60 @@ std::string LogLine(const LogEntry& entry) {
 
 // ---- Writing ----
 
+std::string StampText(const DateTime& now) {
+    return Padded(now.month, 2) + "-" + Padded(now.day, 2) + "-" + Padded(now.year, 4) + ", " +
+           ClockText(now.hour, now.minute, now.second);
+}
+
+bool IsLackOfSpace(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// Tells the operator once that writing stopped, unless the message already
+// tells of a stop (it keeps its first time, as the low-disk message does).
+void ShowWriteFailure(int error) {
+    std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
+    int visible = 0;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
+    if (visible) {
+        return;
+    }
+    const char* reason = strerrordesc_np(error);
+    const std::string text = StampText(GetCurrentDateTime()) +
+                             ":\nFile io stopped.\nWriting failed: " +
+                             (reason ? reason : "error " + std::to_string(error)) + ".";
+    SetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+    SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 1);
+    messageShowsWriteFailure = true;
+}
+
+void HideWriteFailure() {
+    std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
+    if (messageShowsWriteFailure) {
+        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
+        messageShowsWriteFailure = false;
+    }
+}
+
 // Writes all of text or closes the file. A record that did not fit whole is
 // cut off again, so that the file ends with its last whole line for the
-// viewer; only bytes that stay in the file are counted.
+// viewer; only bytes that stay in the file are counted. A file left with
+// nothing in it (its header found no room) is removed. The failure shuts the
+// file (OutputFile.writeError) and is shown to the operator.
 int WriteText(OutputFile& file, const std::string& text) {
     if (file.handle < 0) {
         return 0;
     }
-    const std::uint32_t before = file.bytesWritten;
+    const std::uint64_t before = file.bytesWritten;
     std::size_t done = 0;
+    int error = 0;
     while (done < text.size()) {
         const ssize_t n = write(file.handle, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
+            error = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<std::size_t>(n);
@@ -384,12 +433,19 @@ int WriteText(OutputFile& file, const std::string& text) {
         // Each file is ours alone from its first byte (opened exclusively),
         // so what it held before this record is exactly what was counted.
         if (done > 0 && ftruncate(file.handle, static_cast<off_t>(before)) != 0) {
-            file.bytesWritten = before + static_cast<std::uint32_t>(done);
+            file.bytesWritten = before + done;
+        }
+        struct stat info {};
+        if (fstat(file.handle, &info) == 0 && info.st_size == 0) {
+            unlink(OutputFileName(file).c_str());
         }
         CloseOutputFile(file);
+        file.writeError = error;
+        file.roomRegainedAtError = roomRegained.load();
+        ShowWriteFailure(error);
         return 0;
     }
-    file.bytesWritten = before + static_cast<std::uint32_t>(done);
+    file.bytesWritten = before + done;
     return 1;
 }
 
@@ -444,6 +500,16 @@ bool TimeElementChanged(const OutputFile& file, const DateTime& now) {
     }
 }
 
+// Whether a file shut by a failed write may be opened again: in the next
+// period of the file mode, or, after a lack of space, once the disk has been
+// found short and then with room.
+bool WriteMayResume(const OutputFile& file, const DateTime& now) {
+    if (IsLackOfSpace(file.writeError) && roomRegained.load() != file.roomRegainedAtError) {
+        return true;
+    }
+    return TimeElementChanged(file, now);
+}
+
 std::string Prefix(const char* kind, const std::string& folder, const std::string& siteName,
                    const std::string& alias) {
     std::string stem =
@@ -479,6 +545,7 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
     const std::string folder = Io.measurementFolder.Get();
     OutputFile& measurement = entry.measurementFile;
     measurement.handle = -1;
+    measurement.writeError = 0;
     switch (EDITION) {
         case EDITION_DVB_T2:
             measurement.fileType = OUTPUT_FILE_DVBT2;
@@ -505,6 +572,7 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
 
     OutputFile& log = entry.logFile;
     log.handle = -1;
+    log.writeError = 0;
     log.fileType = OUTPUT_FILE_LOG;
     log.lowDiskSpaceLogged = 0;
     log.pathPrefix = Prefix("Log", folder, instrument.siteName, entry.alias);
@@ -520,6 +588,17 @@ std::string OutputFileName(const OutputFile& file) {
 // 2. Opening, rotation and closing -------------------------------------------
 
 int CheckFile(OutputFile& file) {
+    if (file.writeError != 0) {
+        if (!WriteMayResume(file, GetCurrentDateTime())) {
+            return 0;
+        }
+        file.writeError = 0;
+        const int opened = CreateFileWithNewTimestamp(file);
+        if (opened) {
+            HideWriteFailure();
+        }
+        return opened;
+    }
     if (file.handle < 0) {
         return CreateFileWithNewTimestamp(file);
     }
@@ -635,22 +714,28 @@ int CheckDiskSpace() {
     const std::optional<std::uint64_t> free = query ? query(folder) : FreeDiskSpace(folder);
     std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
     if (free && *free < LOW_DISK_SPACE_LIMIT) {
+        diskShort = true;
         int visible = 0;
         GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
         if (!visible) {
-            const DateTime now = GetCurrentDateTime();
-            const std::string text = Padded(now.month, 2) + "-" + Padded(now.day, 2) + "-" +
-                                     Padded(now.year, 4) + ", " +
-                                     ClockText(now.hour, now.minute, now.second) +
+            const std::string text = StampText(GetCurrentDateTime()) +
                                      ":\nFile io stopped.\nDisk free space is below 500 MB.";
             SetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
             SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 1);
+            messageShowsWriteFailure = false;
         }
         return 0;
     }
+    if (diskShort) {
+        diskShort = false;
+        ++roomRegained;
+    }
     // A folder whose free space cannot be told is not reported as a full
-    // disk: opening its files says what is wrong.
-    SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
+    // disk: opening its files says what is wrong. A failed write's message
+    // stays until that file writes again.
+    if (!messageShowsWriteFailure) {
+        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
+    }
     return 1;
 }
 
@@ -672,13 +757,11 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped) {
     entry.pid = -1;
     entry.service = 0;
     entry.duration = 0;
-    // The mark says what the file holds: a line that did not get there is
-    // tried again with the next measurement.
-    if (WriteLogs(logFile, {entry}) == 0) {
-        return 0;
-    }
+    // The state is taken even when the line finds no room: tried again at
+    // every measurement, it would open a new file each time.
+    const int written = WriteLogs(logFile, {entry});
     logFile.lowDiskSpaceLogged = stopped;
-    return 1;
+    return written;
 }
 
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query) {

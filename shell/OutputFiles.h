@@ -70,7 +70,11 @@ std::string OutputFileName(const OutputFile& file);
 
 // Makes sure a file is open and current before a write: opens the first
 // file, a new time stamp when the file mode's element of the time changed,
-// a new sequence number when the size limit is reached.
+// a new sequence number when the size limit is reached. A file that a failed
+// write shut (writeError) stays shut, returning 0, until the file mode's
+// next period or, when the disk lacked space, until CheckDiskSpace has found
+// it short and then with room; then it opens with a new time stamp, and the
+// message of the failure goes.
 int CheckFile(OutputFile& file);
 // Closes the open file; opens a new one stamped with the current local time.
 int CreateFileWithNewTimestamp(OutputFile& file);
@@ -84,8 +88,10 @@ int CloseOutputFile(OutputFile& file);
 
 // 3. Lines and value texts ---------------------------------------------------
 // A write counts in bytesWritten only what reached the file, CR LF included.
-// A failed write closes the file (handle -1), as a failed open leaves it, and
-// returns 0; the next CheckFile opens a new file.
+// A failed write cuts a torn record off again, removes a file left empty,
+// closes the file (handle -1), notes the system's error in writeError, shows
+// TEXT_NO_FILE_WRITE ("File io stopped." and the reason) unless that already
+// shows a stop, and returns 0; CheckFile says when a new file opens.
 
 // One line of the measurement file's type; 0 for a log file or no open file.
 int WriteRf(OutputFile& file, const RfResults& results);
@@ -104,12 +110,13 @@ void MeasureFloatToCsv(MeasureFloat value, std::string& text);
 
 // 1 when the disk of Io.measurementFolder has at least LOW_DISK_SPACE_LIMIT
 // bytes free (or its free space cannot be told, so that opening a file
-// decides); 0 when it has less, with the main panel's TEXT_NO_FILE_WRITE
-// shown, stamped with the time it first appeared.
+// decides), with TEXT_NO_FILE_WRITE hidden unless it tells of a failed write;
+// 0 when it has less, with the main panel's TEXT_NO_FILE_WRITE shown,
+// stamped with the time it first appeared.
 int CheckDiskSpace();
 // Writes the log line that writing stopped (stopped 1: state "New") or
-// resumed (0: "Disappeared") and sets lowDiskSpaceLogged to stopped once the
-// line is in the file. Returns 1 when it was written.
+// resumed (0: "Disappeared") and sets lowDiskSpaceLogged to stopped, also
+// when the line found no room. Returns 1 when it was written.
 int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 // The free-space question CheckDiskSpace asks (nothing: the system's answer,
 // FreeDiskSpace). Replaced where a real small disk cannot be made.

@@ -262,4 +262,69 @@ TEST_F(LowDiskCycles, WritingStopsAndResumesWithOneLineEachWhileTheCyclesGoOn) {
     RecordProperty("dropped_measurements", droppedMeasurements);
 }
 
+TEST_F(LowDiskCycles, AFullDiskTakesNoNewFilesUntilItHasRoomAgain) {
+    // Full to the last byte: even a header finds no room, so every file
+    // opened would stay empty.
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no disk of its own to fill: " << disk.Failure();
+    }
+    const std::string folder = disk.path();
+    {
+        struct statvfs info {};
+        ASSERT_EQ(statvfs(folder.c_str(), &info), 0);
+        const int fd = open((disk / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(info.f_bavail * info.f_frsize)), 0);
+        close(fd);
+    }
+    Io.measurementFolder.Set(folder);
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    Io.fileSizeLimit = FILE_LIMIT_NONE;
+
+    StartInstrument(1, 2);
+    const std::vector<std::string> aliases = {"north", "south"};
+    SetConfiguration({Entry(0, 1, aliases[0]), Entry(0, 2, aliases[1])});
+    Start();
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(folder)) {
+            if (file.path().filename() != "ballast") {
+                names.push_back(file.path().filename().string());
+            }
+        }
+        return names;
+    };
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 50; }))
+        << "the cycles stopped measuring";
+    const std::vector<std::string> whileFull = files();
+    EXPECT_LE(whileFull.size(), aliases.size()) << "at most one log file an entry";
+    for (const std::string& name : whileFull) {
+        EXPECT_EQ(name.rfind("Log_", 0), 0u) << name;
+        EXPECT_GT(std::filesystem::file_size(folder + "/" + name), 0u) << "empty: " << name;
+    }
+    EXPECT_TRUE(MessageVisible());
+
+    ASSERT_TRUE(disk.Resize(LOW_DISK_SPACE_LIMIT + 4 * 1024 * 1024)) << disk.Failure();
+    const auto resumed = [&](const std::string& alias) {
+        const std::string log = FileOf(folder, "Log", alias);
+        const std::string measure = FileOf(folder, "Measure", alias);
+        return !log.empty() && !measure.empty() &&
+               ReadText(log).find("1;Disappeared;") != std::string::npos &&
+               Lines(ReadText(measure)).size() >= 3;
+    };
+    ASSERT_TRUE(WaitFor([&] { return resumed(aliases[0]) && resumed(aliases[1]); })) << "no resume";
+    EXPECT_FALSE(MessageVisible());
+    Stop();
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        const std::vector<std::string> log = Lines(ReadText(FileOf(folder, "Log", alias)));
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[2].rfind("1;Disappeared;", 0), 0u) << "the resumption comes first";
+        for (std::size_t i = 3; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].find(LOW_DISK_SPACE_DETAIL), std::string::npos) << log[i];
+        }
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,7 +234,7 @@ TEST_F(OutputFilesTest, StatesAndEnumerationsOfEveryKindOfValue) {
     log.pathPrefix = temp_ / "log";
     ASSERT_EQ(CheckFile(log), 1);
     EXPECT_EQ(WriteRf(log, SampleResults()), 0);
-    const std::uint32_t headerOnly = log.bytesWritten;
+    const std::uint64_t headerOnly = log.bytesWritten;
     CloseOutputFile(log);
     EXPECT_EQ(headerOnly, std::string(kExpectedHeaders[OUTPUT_FILE_LOG]).size());
 }
@@ -473,7 +474,7 @@ TEST_F(OutputFilesTest, AOneMegabyteFileEndsWithTheFirstLineAtTheLimit) {
         if (entry.logFile.sequenceNumber != 0) {
             break;
         }
-        const std::uint32_t before = entry.logFile.bytesWritten;
+        const std::uint64_t before = entry.logFile.bytesWritten;
         ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
         lineLength = entry.logFile.bytesWritten - before;
         ++lines;
@@ -481,7 +482,7 @@ TEST_F(OutputFilesTest, AOneMegabyteFileEndsWithTheFirstLineAtTheLimit) {
     ASSERT_EQ(entry.logFile.sequenceNumber, 1);
     const std::string secondName = OutputFileName(entry.logFile);
     ASSERT_EQ(WriteLogs(entry.logFile, {longEntry}), 1);
-    const std::uint32_t secondCount = entry.logFile.bytesWritten;
+    const std::uint64_t secondCount = entry.logFile.bytesWritten;
     Close(entry);
 
     const std::uint64_t firstSize = std::filesystem::file_size(firstName);
@@ -572,9 +573,12 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     EXPECT_EQ(ReadWholeFile(firstName), header + line);
     EXPECT_EQ(std::filesystem::file_size(firstName), entry.logFile.bytesWritten);
 
-    // The next check opens a new file and leaves the broken one alone.
+    // Not opened again within the file period; the next one opens a new
+    // file and leaves the broken one alone.
+    EXPECT_EQ(CheckFile(entry.logFile), 0);
+    EXPECT_EQ(FileNamesIn(temp_.path()).size(), 1u);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 30));
     ASSERT_EQ(CheckFile(entry.logFile), 1);
-    EXPECT_EQ(entry.logFile.sequenceNumber, 1);
     WriteLogs(entry.logFile, {NumberedEntry(4)});
     Close(entry);
     EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
@@ -600,6 +604,66 @@ TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
               std::vector<std::string>{"Log_Site_Ch 5[2024-03-05 10-09][000].csv"});
     EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
               std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(2));
+}
+
+TEST_F(OutputFilesTest, AFilePastFourGibibytesKeepsItsLinesWhenARecordTears) {
+    // The file is grown to just below 4 GiB by a hole, which takes no room
+    // on a file system that keeps sparse files (the test's own tmpfs does).
+    SmallDisk disk(1024 * 1024);
+    const std::string folder = disk.Mounted() ? disk.path() : temp_.path();
+    {
+        const std::string probe = folder + "/probe";
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        struct stat info {};
+        const bool sparse =
+            ftruncate(fd, 64 << 20) == 0 && fstat(fd, &info) == 0 && info.st_blocks < 1024;
+        close(fd);
+        DeleteFile(probe);
+        if (!sparse) {
+            GTEST_SKIP() << "the folder's file system keeps no sparse files";
+        }
+    }
+    Io.measurementFolder.Set(folder);
+    Io.fileSizeLimit = FILE_LIMIT_NONE;
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(2);
+    ASSERT_EQ(line.size(), NumberedLine(3).size());
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string name = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+
+    // Line 3 crosses the 4 GiB mark, line 4 tears.
+    const std::uint64_t start = (std::uint64_t{1} << 32) - line.size() - 10;
+    ASSERT_EQ(ftruncate(entry.logFile.handle, static_cast<off_t>(start)), 0);
+    ASSERT_EQ(lseek(entry.logFile.handle, static_cast<off_t>(start), SEEK_SET),
+              static_cast<off_t>(start));
+    entry.logFile.bytesWritten = start;
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2), NumberedEntry(3)}), 1);
+    const std::uint64_t whole = start + 2 * line.size();
+    EXPECT_EQ(entry.logFile.bytesWritten, whole);
+    {
+        FileSizeCeiling ceiling(whole + 10);
+        ASSERT_TRUE(ceiling.Set());
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 0);
+    }
+    EXPECT_EQ(entry.logFile.handle, -1);
+
+    EXPECT_EQ(std::filesystem::file_size(name), whole) << "cut back to the last whole line";
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto bytesAt = [fd](std::uint64_t at, std::size_t count) {
+        std::string text(count, '\0');
+        const ssize_t n = pread(fd, text.data(), count, static_cast<off_t>(at));
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return text;
+    };
+    const std::string head = header + NumberedLine(1);
+    EXPECT_EQ(bytesAt(0, head.size()), head);
+    EXPECT_EQ(bytesAt(start, 2 * line.size() + 10), NumberedLine(2) + NumberedLine(3));
+    close(fd);
+    DeleteFile(name);
 }
 
 // ---- Disk space ----
@@ -692,8 +756,8 @@ TEST_F(OutputFilesTest, ShortOfDiskSpaceAnEntryLogsOneStopAndOneResumeLine) {
     WriteMeasurementToFiles(entry, results, {NumberedEntry(2)});
     EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 1);
     EXPECT_TRUE(MessageVisible());
-    const std::uint32_t logBytes = entry.logFile.bytesWritten;
-    const std::uint32_t measureBytes = entry.measurementFile.bytesWritten;
+    const std::uint64_t logBytes = entry.logFile.bytesWritten;
+    const std::uint64_t measureBytes = entry.measurementFile.bytesWritten;
     results.dvbt2LdpcIterations = 3;
     WriteMeasurementToFiles(entry, results, {NumberedEntry(3)});
     EXPECT_EQ(entry.logFile.bytesWritten, logBytes) << "nothing more while short";
@@ -747,6 +811,193 @@ TEST_F(OutputFilesTest, TheLowDiskLineRoundsIntoTheNextMinute) {
     Close(entry);
     const std::string text = ReadWholeFile(OutputFileName(entry.logFile));
     EXPECT_NE(text.find("1;New;00:00:00 2025-Jan-01;Alarm;"), std::string::npos) << text;
+}
+
+// ---- Writes that keep failing ----
+
+namespace {
+
+// The names of the files of one kind ("Log", "Measure") and alias in folder.
+std::vector<std::string> FilesOf(const std::string& folder, const std::string& kind,
+                                 const std::string& alias) {
+    std::vector<std::string> found;
+    for (const std::string& name : FileNamesIn(folder)) {
+        if (name.rfind(kind + "_Site_" + alias + "[", 0) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> EmptyFilesIn(const std::string& folder) {
+    std::vector<std::string> empty;
+    for (const std::string& name : FileNamesIn(folder)) {
+        if (std::filesystem::file_size(folder + "/" + name) == 0) {
+            empty.push_back(name);
+        }
+    }
+    return empty;
+}
+
+// A header and as many whole lines of the text as fit below ceiling; nothing
+// when not even the header fits.
+std::string WholeLinesBelow(std::size_t ceiling, const std::string& header,
+                            const std::vector<std::string>& lines) {
+    if (header.size() > ceiling) {
+        return {};
+    }
+    std::string text = header;
+    for (const std::string& line : lines) {
+        if (text.size() + line.size() > ceiling) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(OutputFilesTest, OnAFullDiskFiftyMeasurementsMakeNoNewFiles) {
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no disk of its own to fill: " << disk.Failure();
+    }
+    SetFreeDiskSpaceQuery(nullptr);
+    Io.measurementFolder.Set(disk.path());
+    {
+        struct statvfs info {};
+        ASSERT_EQ(statvfs(disk.path().c_str(), &info), 0);
+        const int fd = open((disk / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(info.f_bavail * info.f_frsize)), 0);
+        close(fd);
+        ASSERT_EQ(statvfs(disk.path().c_str(), &info), 0);
+        ASSERT_EQ(info.f_bavail, 0u) << "the disk is full";
+    }
+    const std::vector<std::string> aliases = {"north", "south"};
+    std::vector<ConfigurationEntry> entries;
+    for (const std::string& alias : aliases) {
+        entries.push_back(Entry(alias));
+    }
+
+    RfResults results = SampleResults();
+    for (int m = 1; m <= 50; ++m) {
+        for (ConfigurationEntry& entry : entries) {
+            WriteMeasurementToFiles(entry, results, {NumberedEntry(m)});
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(aliases[i]);
+        EXPECT_LE(FilesOf(disk.path(), "Log", aliases[i]).size(), 1u);
+        EXPECT_EQ(FilesOf(disk.path(), "Measure", aliases[i]).size(), 0u);
+        EXPECT_EQ(entries[i].logFile.lowDiskSpaceLogged, 1)
+            << "stopped, though the line of the stop found no room";
+    }
+    EXPECT_EQ(EmptyFilesIn(disk.path()), std::vector<std::string>{});
+    EXPECT_TRUE(MessageVisible());
+    EXPECT_NE(MessageText().find("File io stopped.\nDisk free space is below 500 MB."),
+              std::string::npos)
+        << MessageText();
+
+    // Room again: the line of the resumption, then the measurements.
+    ASSERT_TRUE(disk.Resize(LOW_DISK_SPACE_LIMIT + 1024 * 1024)) << disk.Failure();
+    results.dvbt2LdpcIterations = 4;
+    for (ConfigurationEntry& entry : entries) {
+        WriteMeasurementToFiles(entry, results, {NumberedEntry(51)});
+        EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 0);
+        Close(entry);
+    }
+    EXPECT_FALSE(MessageVisible());
+    std::string line4 = kExpectedSampleLines[OUTPUT_FILE_DVBT2];
+    line4.replace(line4.find(";12;"), 4, ";4;");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(aliases[i]);
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entries[i].logFile)),
+                  std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) +
+                      "1;Disappeared;10:07:30 2024-Mar-05;Alarm;Log overflow;" +
+                      LOW_DISK_SPACE_DETAIL + ";-1;0\r\n" + NumberedLine(51));
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entries[i].measurementFile)),
+                  std::string(kExpectedHeaders[OUTPUT_FILE_DVBT2]) + line4);
+        EXPECT_EQ(FilesOf(disk.path(), "Log", aliases[i]).size(), 1u);
+        EXPECT_EQ(FilesOf(disk.path(), "Measure", aliases[i]).size(), 1u);
+    }
+}
+
+TEST_F(OutputFilesTest, UnderAFileSizeCeilingEachFileStopsUntilTheNextFilePeriod) {
+    // The disk has room; only the files may not grow. The ceiling either
+    // leaves no room for a header or tears a line of the log file.
+    const std::string logHeader = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string rfHeader = kExpectedHeaders[OUTPUT_FILE_DVBT2];
+    const std::string rfLine = kExpectedSampleLines[OUTPUT_FILE_DVBT2];
+    const std::size_t ceilings[] = {0, logHeader.size() + 3 * NumberedLine(10).size() + 10,
+                                    rfHeader.size() + 2 * rfLine.size() + 10};
+    for (const std::size_t ceiling : ceilings) {
+        SCOPED_TRACE("ceiling " + std::to_string(ceiling));
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
+        const std::vector<std::string> aliases = {"north", "south"};
+        std::vector<ConfigurationEntry> entries;
+        Io.measurementFolder.Set(folder);
+        for (const std::string& alias : aliases) {
+            entries.push_back(Entry(alias));
+        }
+        std::vector<std::string> logLines;
+        {
+            FileSizeCeiling limit(ceiling);
+            ASSERT_TRUE(limit.Set());
+            for (int m = 10; m < 60; ++m) {
+                logLines.push_back(NumberedLine(m));
+                for (ConfigurationEntry& entry : entries) {
+                    WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(m)});
+                }
+            }
+        }
+        EXPECT_EQ(EmptyFilesIn(folder), std::vector<std::string>{});
+        EXPECT_TRUE(MessageVisible()) << "the operator is told";
+        EXPECT_NE(MessageText().find("File io stopped.\nWriting failed: File too large."),
+                  std::string::npos)
+            << MessageText();
+        const std::string logText = WholeLinesBelow(ceiling, logHeader, logLines);
+        const std::string rfText =
+            WholeLinesBelow(ceiling, rfHeader, std::vector<std::string>(50, rfLine));
+        for (ConfigurationEntry& entry : entries) {
+            SCOPED_TRACE(entry.alias);
+            EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 0) << "the disk has room";
+            const std::vector<std::string> logs = FilesOf(folder, "Log", entry.alias);
+            const std::vector<std::string> rfs = FilesOf(folder, "Measure", entry.alias);
+            ASSERT_EQ(logs.size(), logText.empty() ? 0u : 1u);
+            ASSERT_EQ(rfs.size(), rfText.empty() ? 0u : 1u);
+            if (!logs.empty()) {
+                EXPECT_EQ(ReadWholeFile(folder + "/" + logs[0]), logText);
+            }
+            if (!rfs.empty()) {
+                EXPECT_EQ(ReadWholeFile(folder + "/" + rfs[0]), rfText);
+            }
+        }
+
+        // The ceiling lifted: nothing more in this file period, a new file
+        // with the next.
+        const std::vector<std::string> before = FileNamesIn(folder);
+        for (ConfigurationEntry& entry : entries) {
+            WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(60)});
+        }
+        EXPECT_EQ(FileNamesIn(folder), before);
+        EXPECT_TRUE(MessageVisible());
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 30));
+        for (ConfigurationEntry& entry : entries) {
+            WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(61)});
+            Close(entry);
+            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), logHeader + NumberedLine(61));
+            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.measurementFile)), rfHeader + rfLine);
+            EXPECT_NE(OutputFileName(entry.logFile).find("[2024-03-06 00-00][000]"),
+                      std::string::npos);
+        }
+        EXPECT_FALSE(MessageVisible()) << "writing resumed";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // ---- A writer killed mid-run ----

@@ -5,16 +5,38 @@
 #include <cerrno>
 #include <cstring>
 
-SmallDisk::SmallDisk(std::uint64_t bytes, unsigned long flags, const std::string& options) {
+namespace {
+
+std::string MountData(std::uint64_t bytes, const std::string& options) {
     std::string data = "size=" + std::to_string(bytes) + ",mode=0700";
     if (!options.empty()) {
         data += "," + options;
     }
-    if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags, data.c_str()) != 0) {
+    return data;
+}
+
+}  // namespace
+
+SmallDisk::SmallDisk(std::uint64_t bytes, unsigned long flags, const std::string& options)
+    : flags_(flags), options_(options) {
+    if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags, MountData(bytes, options).c_str()) !=
+        0) {
         failure_ = std::string("mount tmpfs: ") + std::strerror(errno);
         return;
     }
     mounted_ = true;
+}
+
+bool SmallDisk::Resize(std::uint64_t bytes) {
+    if (!mounted_) {
+        return false;
+    }
+    if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags_ | MS_REMOUNT,
+              MountData(bytes, options_).c_str()) != 0) {
+        failure_ = std::string("remount tmpfs: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 SmallDisk::~SmallDisk() {

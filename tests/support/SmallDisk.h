@@ -21,6 +21,10 @@ class SmallDisk {
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
+    // Grows (or shrinks, down to what it holds) the mounted disk in place,
+    // its files kept: a full disk given room again. False when refused.
+    bool Resize(std::uint64_t bytes);
+
     bool Mounted() const { return mounted_; }
     const std::string& Failure() const { return failure_; }
     const std::string& path() const { return folder_.path(); }
@@ -28,6 +32,8 @@ class SmallDisk {
 
   private:
     TempFolder folder_;
+    unsigned long flags_ = 0;
+    std::string options_;
     bool mounted_ = false;
     std::string failure_;
 };
