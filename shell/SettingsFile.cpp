@@ -236,7 +236,7 @@ namespace {
 
 constexpr const char* kSaveCaption = "Save settings";
 constexpr const char* kSaveTitle = "Please specify the file for saving the data";
-constexpr const char* kFilter = "*.cfg";
+constexpr const char* kFilter = "Tarvik Orvane configuration files (*.cfg)";
 
 // "%f": six decimals and a point, whatever the locale.
 std::string Real(double value) {

@@ -43,7 +43,7 @@ namespace {
 
 constexpr const char* kCaption = "Load configuration";
 constexpr const char* kOpenTitle = "Please specify the file for loading the data";
-constexpr const char* kFilter = "*.cfg";
+constexpr const char* kFilter = "Tarvik Orvane configuration files (*.cfg)";
 constexpr const char* kRepeatText =
     ">>> Load procedure has to be repeated:\nReferenced analyzer(s) have not logged on yet.";
 constexpr int kRepeatColour = MakeColor(255, 255, 220);

@@ -22,11 +22,26 @@ std::vector<QPointer<QDialog>>& OpenDialogs() {
     return dialogs;
 }
 
-// "*.cfg" or "*.cfg;*.txt": patterns for the chooser; the first one's
-// extension is what a saved name gets when the operator types none.
+// A named filter, "Configuration files (*.cfg)", shows as it is written;
+// bare patterns, "*.cfg" or "*.cfg;*.txt", show as patterns.
 QString NameFilter(const std::string& filter) {
-    QString patterns = ToQString(filter).replace(';', ' ').simplified();
+    const QString text = ToQString(filter).simplified();
+    if (text.endsWith(')') && text.lastIndexOf('(') > 0) {
+        return text;
+    }
+    QString patterns = QString(text).replace(';', ' ').simplified();
     return patterns.isEmpty() ? QStringLiteral("*") : patterns;
+}
+
+// The filter's patterns: what stands in its parentheses, or all of it. The
+// first one's extension is what a saved name gets when the operator types
+// none.
+QString FilterPatterns(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf('(');
+    if (filter.endsWith(')') && open > 0) {
+        return filter.mid(open + 1, filter.size() - open - 2).replace(';', ' ').simplified();
+    }
+    return filter;
 }
 
 QDialog* MakeDialog(const PopupRequest& request, QWidget* owner) {
@@ -68,7 +83,7 @@ QDialog* MakeDialog(const PopupRequest& request, QWidget* owner) {
     if (request.kind == PopupKind::FileSave) {
         chooser->setAcceptMode(QFileDialog::AcceptSave);
         chooser->setFileMode(QFileDialog::AnyFile);
-        const QString first = filter.section(' ', 0, 0);
+        const QString first = FilterPatterns(filter).section(' ', 0, 0);
         if (first.startsWith("*.") && first.size() > 2 && first.indexOf('*', 1) < 0) {
             chooser->setDefaultSuffix(first.mid(2));
         }

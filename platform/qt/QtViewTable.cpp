@@ -2,11 +2,14 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontInfo>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +24,11 @@ namespace {
 
 constexpr int kRingIndexRole = Qt::UserRole + 1;
 constexpr int kArrowWidth = 12;
+constexpr int kTextMargin = 2;
+// The smallest size at which a cell's or a title's text still reads well:
+// a text too wide for its column is drawn smaller down to this size, and
+// only below it cut at its end.
+constexpr int kLegiblePixels = 8;
 const QColor kDimmedText(150, 150, 150);
 
 QString CellText(const CellSnapshot& cell) {
@@ -35,6 +43,181 @@ QString CellText(const CellSnapshot& cell) {
         return {};
     }
     return ToQString(cell.text);
+}
+
+int PixelSize(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+// A text on one line as it is drawn: at the named size where it fits the
+// width, else at the largest smaller size that fits, down to kLegiblePixels,
+// and below that cut at its end with an ellipsis. The operator reads every
+// text whole or sees that it goes on (the tool tip has it): a number
+// right-aligned in a narrow column must never lose its leading digits.
+struct FittedLine {
+    QFont font;
+    QString text;
+    bool cut = false;
+    int advance = 0;  // the drawn text's width
+    int ascent = 0;
+    int height = 0;
+};
+
+FittedLine FitLine(const QFont& named, const QString& text, int width) {
+    // The named font itself first: most texts fit, and a font left as it is
+    // costs the painter nothing.
+    QFont font = named;
+    for (int size = PixelSize(named);; --size) {
+        if (size != PixelSize(named)) {
+            font.setPixelSize(std::max(1, size));
+        }
+        const QFontMetrics metrics(font);
+        if (const int advance = metrics.horizontalAdvance(text); advance <= width) {
+            return {font, text, false, advance, metrics.ascent(), metrics.height()};
+        }
+        if (size <= kLegiblePixels) {
+            const QString cut = metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+            return {font,
+                    cut,
+                    true,
+                    metrics.horizontalAdvance(cut),
+                    metrics.ascent(),
+                    metrics.height()};
+        }
+    }
+}
+
+// Draws a fitted line within `room`, centred vertically, placed by the width
+// measured while fitting: the painter need not lay the text out once more,
+// which a table of hundreds of changing cells would pay for every frame.
+void DrawLine(QPainter* painter, const QRect& room, const FittedLine& line, int horizontal) {
+    int x = room.left();
+    if ((horizontal & Qt::AlignRight) != 0) {
+        x = room.left() + room.width() - line.advance;
+    } else if ((horizontal & Qt::AlignHCenter) != 0) {
+        x = room.left() + (room.width() - line.advance) / 2;
+    }
+    const int baseline = room.top() + (room.height() - line.height) / 2 + line.ascent;
+    painter->drawText(QPoint(x, baseline), line.text);
+}
+
+// A column title over lines: broken only at blanks, as the titles are
+// written to break ("Car- rier"), never inside a word; smaller until every
+// line fits the width and all of them the band; at kLegiblePixels the
+// lines the band holds, the last one taking the rest, each cut at its end.
+struct FittedTitle {
+    QFont font;
+    QStringList lines;
+    bool cut = false;
+};
+
+QStringList BreakAtBlanks(const QString& title, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    const qsizetype length = title.size();
+    qsizetype at = 0;
+    while (at < length) {
+        const qsizetype gapStart = at;
+        while (at < length && title[at] == ' ') {
+            ++at;
+        }
+        const QString gap = title.mid(gapStart, at - gapStart);
+        const qsizetype wordStart = at;
+        while (at < length && title[at] != ' ') {
+            ++at;
+        }
+        const QString word = title.mid(wordStart, at - wordStart);
+        if (word.isEmpty()) {
+            break;
+        }
+        if (line.isEmpty()) {
+            line = word;
+        } else if (const QString longer = line + gap + word;
+                   metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    if (!line.isEmpty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int BlockHeight(const QFontMetrics& metrics, qsizetype lines) {
+    return metrics.height() +
+           static_cast<int>(std::max<qsizetype>(0, lines - 1)) * metrics.lineSpacing();
+}
+
+FittedTitle FitTitle(QFont font, const QString& title, bool wrap, const QSize& room) {
+    for (int size = PixelSize(font);; --size) {
+        font.setPixelSize(std::max(1, size));
+        const QFontMetrics metrics(font);
+        QStringList lines = wrap ? BreakAtBlanks(title, metrics, room.width()) : QStringList{title};
+        bool fits = BlockHeight(metrics, lines.size()) <= room.height();
+        for (const QString& line : lines) {
+            fits = fits && metrics.horizontalAdvance(line) <= room.width();
+        }
+        if (fits) {
+            return {font, lines, false};
+        }
+        if (size <= kLegiblePixels) {
+            const qsizetype held =
+                std::max(1, 1 + (room.height() - metrics.height()) / metrics.lineSpacing());
+            if (lines.size() > held) {
+                const QString rest = lines.mid(held - 1).join(' ');
+                lines = lines.mid(0, held - 1);
+                lines.push_back(rest);
+            }
+            for (QString& line : lines) {
+                line = metrics.elidedText(line, Qt::ElideRight, std::max(0, room.width()));
+            }
+            return {font, lines, true};
+        }
+    }
+}
+
+// Where a column's title goes within its section.
+QRect TitleRoom(const QRect& section) {
+    return section.adjusted(kTextMargin, 1, -kTextMargin, -1);
+}
+
+QFont TitleFont(QFont font, const ColumnSnapshot& column) {
+    if (column.labelPointSize > 0) {
+        font.setPixelSize(column.labelPointSize);
+    }
+    return font;
+}
+
+bool HasText(const CellSnapshot& cell) {
+    return cell.type == CELL_NUMERIC || cell.type == CELL_STRING || cell.type == CELL_RING ||
+           cell.type == CELL_BUTTON;
+}
+
+QFont CellFont(QFont font, const CellSnapshot& cell) {
+    if (cell.pointSize > 0 && cell.pointSize != PixelSize(font)) {
+        font.setPixelSize(cell.pointSize);
+    }
+    return font;
+}
+
+// Where a cell's text goes within the cell: clear of its edges, of a ring's
+// arrow and of a button's bevel.
+QRect TextRoom(const QRect& rect, const CellSnapshot& cell) {
+    if (cell.type == CELL_BUTTON) {
+        return rect.adjusted(kTextMargin + 1, 1, -(kTextMargin + 1), -1);
+    }
+    QRect room = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    if (cell.type == CELL_RING && !cell.hideRingArrow) {
+        room.setRight(rect.right() - kArrowWidth);
+    }
+    return room;
+}
+
+FittedLine FitCell(const QFont& base, const CellSnapshot& cell, const QRect& rect) {
+    return FitLine(CellFont(base, cell), CellText(cell), TextRoom(rect, cell).width());
 }
 
 // Hands an object's events to a function; true consumes them.
@@ -68,22 +251,48 @@ class LabelHeader : public QHeaderView {
         option.text.clear();
         style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
         if (const ColumnSnapshot* column = mirror_->ColumnAt(logicalIndex)) {
-            QFont font = painter->font();
-            if (column->labelPointSize > 0) {
-                font.setPixelSize(column->labelPointSize);
-            }
-            painter->setFont(font);
+            const QRect room = TitleRoom(rect);
+            const FittedTitle fitted = Fit(*column, room);
+            painter->setFont(fitted.font);
             painter->setPen(palette().color(QPalette::ButtonText));
-            int flags = column->labelCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-            if (column->labelWrap) {
-                flags |= Qt::TextWordWrap;
+            const QFontMetrics metrics(fitted.font);
+            const int align = column->labelCentred ? Qt::AlignHCenter : Qt::AlignLeft;
+            int top = room.top() + (room.height() - BlockHeight(metrics, fitted.lines.size())) / 2;
+            for (const QString& line : fitted.lines) {
+                painter->drawText(QRect(room.left(), top, room.width(), metrics.height()),
+                                  align | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                top += metrics.lineSpacing();
             }
-            painter->drawText(rect.adjusted(3, 1, -3, -1), flags, ToQString(column->label));
         }
         painter->restore();
     }
 
+    // A title drawn cut shows whole in its tool tip.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QHeaderView::viewportEvent(event);
+        }
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int section = logicalIndexAt(help->pos());
+        if (const ColumnSnapshot* column = mirror_->ColumnAt(section)) {
+            const QRect rect(sectionViewportPosition(section), 0, sectionSize(section),
+                             viewport()->height());
+            if (Fit(*column, TitleRoom(rect)).cut) {
+                QToolTip::showText(help->globalPos(), ToQString(column->label), viewport(), rect);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+
   private:
+    FittedTitle Fit(const ColumnSnapshot& column, const QRect& room) const {
+        return FitTitle(TitleFont(font(), column), ToQString(column.label), column.labelWrap,
+                        room.size());
+    }
+
     TableMirror* mirror_;
 };
 
@@ -165,6 +374,22 @@ class CellDelegate : public QStyledItemDelegate {
         editor->setGeometry(option.rect);
     }
 
+    // A text drawn cut shows whole in the cell's tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+        if (cell != nullptr && HasText(*cell) && FitCell(option.font, *cell, option.rect).cut) {
+            QToolTip::showText(event->globalPos(), CellText(*cell), view->viewport(), option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
@@ -220,45 +445,43 @@ class CellDelegate : public QStyledItemDelegate {
         PaintBackground(painter, option, cell);
         QStyleOptionButton button;
         button.rect = option.rect.adjusted(1, 1, -1, -1);
-        button.text = ToQString(cell.text);
         button.palette = option.palette;
         button.palette.setColor(QPalette::Button, ToQColor(cell.buttonColor));
-        button.palette.setColor(QPalette::ButtonText,
-                                cell.dimmed ? kDimmedText : ToQColor(cell.textColor));
         button.state = QStyle::State_Raised;
         if (!cell.dimmed) {
             button.state |= QStyle::State_Enabled;
         }
-        button.fontMetrics = option.fontMetrics;
         const QWidget* widget = option.widget;
         QStyle* style = widget != nullptr ? widget->style() : nullptr;
         if (style != nullptr) {
-            style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+            style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, widget);
         }
+        // The label fitted like any cell's text, which the style would clip.
+        const FittedLine fitted = FitCell(option.font, cell, option.rect);
+        painter->save();
+        painter->setFont(fitted.font);
+        painter->setPen(cell.dimmed ? kDimmedText : ToQColor(cell.textColor));
+        DrawLine(painter, TextRoom(option.rect, cell), fitted, Qt::AlignHCenter);
+        painter->restore();
     }
 
-    // Text is drawn straight, clipped to the cell: a running table repaints
+    // Text is drawn straight, fitted to the cell: a running table repaints
     // hundreds of changed cells a frame, and the general item painting
     // (a text layout per cell) costs several times more.
     static void PaintText(QPainter* painter, const QStyleOptionViewItem& option,
                           const CellSnapshot& cell, bool arrow) {
         PaintBackground(painter, option, cell);
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        QRect room = option.rect.adjusted(3, 0, -3, 0);
-        if (arrow) {
-            room.setRight(option.rect.right() - kArrowWidth);
-        }
+        const QRect room = TextRoom(option.rect, cell);
         painter->save();
-        if (cell.pointSize > 0) {
-            QFont font = painter->font();
-            font.setPixelSize(cell.pointSize);
-            painter->setFont(font);
+        const FittedLine fitted = FitCell(painter->font(), cell, option.rect);
+        if (fitted.font != painter->font()) {
+            painter->setFont(fitted.font);
         }
         painter->setPen(cell.dimmed ? kDimmedText
                         : selected  ? option.palette.color(QPalette::HighlightedText)
                                     : ToQColor(cell.textColor));
-        const int align = cell.type == CELL_NUMERIC ? Qt::AlignRight : Qt::AlignLeft;
-        painter->drawText(room, align | Qt::AlignVCenter | Qt::TextSingleLine, CellText(cell));
+        DrawLine(painter, room, fitted, cell.type == CELL_NUMERIC ? Qt::AlignRight : Qt::AlignLeft);
         if (arrow) {
             QStyleOption indicator;
             indicator.rect = QRect(room.right() + 2, option.rect.top() + 4, kArrowWidth - 3,

@@ -31,7 +31,8 @@ enum FileSelectMode : int {
     FILE_SELECT_SAVE = 1,  // choose a file to write (may exist)
 };
 // A file chooser starting in `directory` with `fileName` proposed, showing the
-// files that match `filter` ("*.cfg"). Returns 1 with the chosen path, or 0
+// files that match `filter`: a name with its patterns ("Configuration files
+// (*.cfg)") or bare patterns ("*.cfg"). Returns 1 with the chosen path, or 0
 // when the operator cancelled (path left as it was).
 int FileSelectPopup(const std::string& directory, const std::string& fileName,
                     const std::string& filter, const std::string& title, FileSelectMode mode,

@@ -505,6 +505,8 @@ std::function<void(QDialog*)> TypeFileName(const std::string& path) {
         }
         const int step = (*steps)++;
         if (step == 0) {
+            EXPECT_EQ(chooser->nameFilters(),
+                      QStringList{"Tarvik Orvane configuration files (*.cfg)"});
             name->setFocus();
             QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(name, Qt::Key_Delete);

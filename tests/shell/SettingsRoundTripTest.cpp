@@ -51,6 +51,8 @@ TEST_F(SettingsTest, EveryFixtureOfTheEditionLoadsIntoAFreshProgramAndSavesByteF
         EXPECT_EQ(responder.AskedPopups()[0].request.kind, PopupKind::FileOpen);
         EXPECT_EQ(responder.AskedPopups()[0].request.caption,
                   "Please specify the file for loading the data");
+        EXPECT_EQ(responder.AskedPopups()[0].request.filter,
+                  "Tarvik Orvane configuration files (*.cfg)");
         EXPECT_EQ(Main.state, STATE_READY) << ControlText(TEXT_STATUS);
 
         // What the file set, beside the table.
@@ -106,7 +108,7 @@ TEST_F(SettingsTest, EveryFixtureOfTheEditionLoadsIntoAFreshProgramAndSavesByteF
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[1].request.kind, PopupKind::FileSave);
         EXPECT_EQ(asked[1].request.caption, "Please specify the file for saving the data");
-        EXPECT_EQ(asked[1].request.filter, "*.cfg");
+        EXPECT_EQ(asked[1].request.filter, "Tarvik Orvane configuration files (*.cfg)");
         const std::string written = ReadBytes(saved);
         EXPECT_EQ(written, expected);
         if (written != expected) {

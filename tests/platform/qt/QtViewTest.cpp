@@ -579,13 +579,14 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
         {"open",
          [&folder] {
              std::string path = "none";
-             FileSelectPopup(folder.path(), "", "*.cfg", "Load", FILE_SELECT_OPEN, path);
+             FileSelectPopup(folder.path(), "", "Configuration files (*.cfg)", "Load",
+                             FILE_SELECT_OPEN, path);
              return path;
          },
          [&folder](QDialog* dialog) {
              auto* chooser = qobject_cast<QFileDialog*>(dialog);
              ASSERT_NE(chooser, nullptr);
-             EXPECT_EQ(chooser->nameFilters(), QStringList{"*.cfg"});
+             EXPECT_EQ(chooser->nameFilters(), QStringList{"Configuration files (*.cfg)"});
              // Typed into the name field, as the operator does: selectFile
              // leaves that field alone while it has the focus, and accepting
              // with no name keeps the dialog open.
@@ -601,7 +602,29 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
              FileSelectPopup(folder.path(), "new.cfg", "*.cfg", "Save", FILE_SELECT_SAVE, path);
              return path;
          },
-         [](QDialog* dialog) { dialog->accept(); }, folder / "new.cfg"},
+         [](QDialog* dialog) {
+             EXPECT_EQ(qobject_cast<QFileDialog*>(dialog)->nameFilters(), QStringList{"*.cfg"});
+             dialog->accept();
+         },
+         folder / "new.cfg"},
+        // A name typed without its extension gets the named filter's.
+        {"save named",
+         [&folder] {
+             std::string path = "none";
+             FileSelectPopup(folder.path(), "", "Configuration files (*.cfg)", "Save",
+                             FILE_SELECT_SAVE, path);
+             return path;
+         },
+         [](QDialog* dialog) {
+             auto* chooser = qobject_cast<QFileDialog*>(dialog);
+             ASSERT_NE(chooser, nullptr);
+             EXPECT_EQ(chooser->nameFilters(), QStringList{"Configuration files (*.cfg)"});
+             auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+             ASSERT_NE(name, nullptr);
+             name->setText("typed");
+             static_cast<QDialog*>(chooser)->accept();
+         },
+         folder / "typed.cfg"},
         {"cancelled folder",
          [&folder] {
              std::string path = "none";
