@@ -188,14 +188,17 @@ TEST_F(Monitoring, TheEndOfTheCyclesCutsThePortWaitsShort) {
          1,
          12},
     };
+    // A tenth of real time: the margins below stay whole on a loaded machine.
+    const double scale = ClockScale();
+    SetClockScale(0.1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartInstrument(c.scenario);
+        const double start = ClockSeconds();
         std::thread ender([] {
             Sleep(1000);
             SetMeasureRunControl(RUN_TERMINATE);
         });
-        const double start = ClockSeconds();
         const int result = c.wait();
         const double waited = ClockSeconds() - start;
         ender.join();
@@ -207,6 +210,7 @@ TEST_F(Monitoring, TheEndOfTheCyclesCutsThePortWaitsShort) {
         QVX_CloseSession(instrument_.session);
         instrument_.session = 0;
     }
+    SetClockScale(scale);
 }
 
 TEST_F(Monitoring, ConfigurationNameClearAndSyncLoss) {
