@@ -76,7 +76,7 @@ void WaitForSettling(const QvxInstrument& instrument, const ConfigurationEntry& 
     if (QVX_GetRfSettleParameters(entry, extra, column, settle, timeout) != 0) {
         Qvx_WaitForRfSettle(instrument, entry, column, settle, timeout);
     } else {
-        Sleep(kPausePerExtraSecondMs * extra + kPauseMs);
+        PauseUnlessCyclesEnd(kPausePerExtraSecondMs * extra + kPauseMs);
     }
 }
 
@@ -210,6 +210,10 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
     }
 
     WaitForSettling(instrument, entry);
+    // Cycles that end meanwhile configure no further.
+    if (!PauseUnlessCyclesEnd(0)) {
+        return 0;
+    }
 
     const int textsWritten = externalRouter
                                  ? WriteUserTextsRotating(instrument, entry, list, index, report)

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "Clock.h"
 #include "Edition.h"
 #include "MeasureQvxControl.h"
+#include "MeasureRecord.h"
 #include "RouterControl.h"
 
 PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, int port) {
@@ -28,6 +30,11 @@ PortAddress RouterFedPort(const QvxInstrument& instrument, const ConfigurationEn
         return AnalyzerPortAddress(instrument, Router.analyzerIndex, Router.portNumber);
     }
     return EntryPort(instrument, entry);
+}
+
+bool PauseUnlessCyclesEnd(int ms) {
+    const auto ending = [] { return Measure.runControl == RUN_TERMINATE; };
+    return !Measure.wake.WaitUntil(ms, ending);
 }
 
 FunctionStatus UnaddressableGet() {

@@ -49,5 +49,11 @@ FunctionStatus SetPortInteger(const QvxInstrument& instrument, const PortAddress
 FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
                               const char* column, std::int32_t& value);
 
+// A pause of ms (program time) between the polls of a port operation, cut
+// short when the cycles are told to end: false once they are (RUN_TERMINATE),
+// so that an abort, a quit or the end of the session never waits out a
+// settling or a monitoring wait.
+bool PauseUnlessCyclesEnd(int ms);
+
 // The text cut to at most length characters.
 std::string CutText(const std::string& text, std::size_t length);

@@ -60,7 +60,9 @@ int QVX_CheckForMonitoringStart(const QvxInstrument& instrument, const Configura
                                 MeasureThreadContext* context) {
     const PortAddress port = RouterFedPort(instrument, entry);
     for (int polls = 0; polls < kLedPolls; ++polls) {
-        Sleep(kLedPollMs);
+        if (!PauseUnlessCyclesEnd(kLedPollMs)) {
+            return 0;
+        }
         // A failed read that is retried goes out again at once and is not
         // counted: the pause belongs to the poll, not to the retry.
         std::int32_t led = kLedGrey;
@@ -146,7 +148,9 @@ int QVX_CheckForMonitoringStopLog(const QvxInstrument& instrument, const Configu
     std::uint32_t newest = 0;
     std::uint32_t cursor = 0;
     for (int pass = 0; pass < kStopPasses; ++pass) {
-        Sleep(kStopPassMs);
+        if (!PauseUnlessCyclesEnd(kStopPassMs)) {
+            return 0;
+        }
         std::uint32_t highest = 0;
         BindingList info;
         if (qvx_AttachGetLogInfoSequenceNumberMax(info, instrument.baseOid, port.mac, port.port,

@@ -55,7 +55,9 @@ void Qvx_WaitForRfSettle(const QvxInstrument& instrument, const ConfigurationEnt
                 return;
             }
         }
-        Sleep(kPollMs);
+        if (!PauseUnlessCyclesEnd(kPollMs)) {
+            return;
+        }
         now = ClockSeconds();
         const double limit = lost ? timeoutSeconds : timeoutSeconds - settleSeconds;
         if (now - start >= limit) {

@@ -9,6 +9,7 @@
 
 #include "ApeEditor.h"
 #include "Clock.h"
+#include "DeviceActivation.h"
 #include "ErrorHandling.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
@@ -210,8 +211,12 @@ void QuitThread() {
         StopMeasurement();
     }
     // Whoever opened the settings file closes it: a load or save under way
-    // finishes first, so that a save is not cut off half written.
+    // finishes first, so that a save is not cut off half written. A load
+    // without an instrument keeps its file open while it connects to the
+    // file's, and that connect retries until Abort: the quit ends it as
+    // Abort would, and the load gives up.
     while (Io.settingsFileHandle != -1) {
+        AbortDeviceActivation();
         Sleep(kSettingsFilePollMs);
     }
     if (Main.state == STATE_READY && Io.wantToSave != 0) {

@@ -21,9 +21,10 @@ void PauseThread();
 // Ends the cycles and shows ">>> Ready for cycles...".
 void AbortThread();
 // Ends the program: asks while cycles exist, ends them, waits for a running
-// load or save of the settings file, offers to save unsaved settings in
-// STATE_READY, removes the host software's instance key and asks the main
-// thread to end the event loop (TIMER_QUIT).
+// load or save of the settings file (ending the connect of a load as Abort
+// would), offers to save unsaved settings in STATE_READY, removes the host
+// software's instance key and asks the main thread to end the event loop
+// (TIMER_QUIT). The windows' close boxes reach it through the quit button.
 void QuitThread();
 // The end of the auto-resume countdown: the pause button's continue or the
 // run button's restart. An aborted countdown starts over while the cycles

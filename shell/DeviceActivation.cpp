@@ -1,6 +1,8 @@
 #include "DeviceActivation.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 #include "GuiControl.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
+#include "MeasureRecord.h"
 #include "Ping.h"
 #include "ProgressControl.h"
 #include "QvxControl.h"
@@ -62,8 +65,16 @@ constexpr std::initializer_list<int> kLockedControls = {
     TEXT_QVX_IP,           TEXT_COMMUNITY, PICTUREBUTTON_LOAD, PICTUREBUTTON_RUN,
     PICTUREBUTTON_SET_QVX, RING_ROUTER,    TEXT_ROUTER_IP,     TEXT_ROUTER_COMMUNITY};
 
+// The longest the end of the session waits for an activation to give up:
+// one instrument request that has to time out, and more.
+constexpr auto kEndWait = std::chrono::seconds(30);
+
 std::atomic<bool> running{false};
 std::atomic<bool> endRequested{false};
+// Never destroyed: a detached activation may still release itself while the
+// process ends.
+std::mutex& endMutex = *new std::mutex;
+std::condition_variable& endCondition = *new std::condition_variable;
 
 bool TakeActivation() {
     bool expected = false;
@@ -75,8 +86,11 @@ bool TakeActivation() {
 }
 
 void ReleaseActivation() {
-    running = false;
-    running.notify_all();
+    {
+        std::lock_guard<std::mutex> guard(endMutex);
+        running = false;
+    }
+    endCondition.notify_all();
 }
 
 void SetFieldColour(int control, int colour) {
@@ -370,10 +384,24 @@ int DeviceActivationRunning() {
     return running ? 1 : 0;
 }
 
-void EndDeviceActivation() {
+void AbortDeviceActivation() {
     if (!running) {
         return;
     }
     endRequested = true;
-    running.wait(true);
+    // A retry on screen gives up within its slice, as at the Abort button.
+    {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        Gui.abortRequested = 1;
+    }
+    Measure.wake.Notify();
+}
+
+int EndDeviceActivation() {
+    if (!running) {
+        return 1;
+    }
+    endRequested = true;
+    std::unique_lock<std::mutex> lock(endMutex);
+    return endCondition.wait_for(lock, kEndWait, [] { return !running; }) ? 1 : 0;
 }

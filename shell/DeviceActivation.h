@@ -31,10 +31,16 @@ int StartActivateConfigurationTable(int addRow);
 // 1 from a start until the activation has ended.
 int DeviceActivationRunning();
 
+// For the quit: asks a running activation to give up, as the "Abort"
+// button would, and returns at once. A retry wait under way ends within its
+// slice, an operation under way first runs to its end; the activation then
+// ends without a device. Any thread but the activation's own.
+void AbortDeviceActivation();
 // For the end of the session: asks a running activation to give up its
-// steps (it does so after the operation or retry wait under way) and
-// returns once it has ended. Any thread but the activation's own.
-void EndDeviceActivation();
+// steps (it does so after the operation under way; a retry wait ends at
+// once while the session ends) and returns once it has ended, 1, or after
+// 30 s, 0. Any thread but the activation's own.
+int EndDeviceActivation();
 
 // The instrument operations that the steps run, in their order. They are
 // the detection operations of QvxControl.h; tests put a wrapper in place of

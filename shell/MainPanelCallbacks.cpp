@@ -300,10 +300,16 @@ void RegisterMainPanelCallbacks() {
 }
 
 void EndSession() {
-    EndDeviceActivation();
+    // Nobody answers a popup once the event loop has returned: the ones the
+    // workers wait on, and any they ask from now on, end as their cancel or
+    // No, so that every worker waited for below comes back.
+    SetPopupsClosed(1);
     // The cycles end as at an abort, but the recovery state stays as it is:
-    // the restart after a reboot continues them.
+    // the restart after a reboot continues them. Every retry wait, the
+    // activation's too, ends within its slice.
     Measure.endingSession = 1;
+    Measure.wake.Notify();
+    EndDeviceActivation();
     // A start that the run button asked for and that has not begun yet is
     // cancelled by the stop as well.
     if (Measure.threadCount != 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0 ||

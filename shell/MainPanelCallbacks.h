@@ -25,11 +25,12 @@
 // Registers the callbacks below by their resource names.
 void RegisterMainPanelCallbacks();
 
-// The end of the session, before the panels are discarded: a running
-// activation gives up, the cycles end with their output files flushed and
-// closed (keeping the recovery state that a restart after a reboot needs),
-// and the threads that write to the panels have ended. Main thread; called
-// by teardown after the event loop has returned.
+// The end of the session, before the panels are discarded: every popup is
+// answered as closed (and every later one at once), a running activation
+// gives up, the cycles end with their output files flushed and closed
+// (keeping the recovery state that a restart after a reboot needs), and the
+// threads that write to the panels have ended; no wait is without a limit.
+// Main thread; called by teardown after the event loop has returned.
 void EndSession();
 
 // 2. Run control ----------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "OfflineConfiguration.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -47,7 +49,23 @@ constexpr const char* kWaitingForDevice = ">>> Waiting for valid device configur
 constexpr std::initializer_list<int> kConnectionFields = {TEXT_QVX_IP, TEXT_COMMUNITY,
                                                           TEXT_ROUTER_IP, TEXT_ROUTER_COMMUNITY};
 
+// The longest the end of the session waits for an operation: with its
+// questions answered by the session's end, it has only the table to change.
+constexpr auto kEndWait = std::chrono::seconds(30);
+
 std::atomic<bool> running{false};
+// Never destroyed: a detached operation may still release itself while the
+// process ends.
+std::mutex& endMutex = *new std::mutex;
+std::condition_variable& endCondition = *new std::condition_variable;
+
+void ReleaseOperation() {
+    {
+        std::lock_guard<std::mutex> guard(endMutex);
+        running = false;
+    }
+    endCondition.notify_all();
+}
 
 bool TakeOperation() {
     bool expected = false;
@@ -56,16 +74,10 @@ bool TakeOperation() {
     }
     // The activation writes the same records: never both at once.
     if (DeviceActivationRunning() != 0) {
-        running = false;
-        running.notify_all();
+        ReleaseOperation();
         return false;
     }
     return true;
-}
-
-void ReleaseOperation() {
-    running = false;
-    running.notify_all();
 }
 
 int StartOperation(void (*operation)()) {
@@ -226,6 +238,7 @@ int OfflineOperationRunning() {
     return running ? 1 : 0;
 }
 
-void WaitForOfflineOperation() {
-    running.wait(true);
+int WaitForOfflineOperation() {
+    std::unique_lock<std::mutex> lock(endMutex);
+    return endCondition.wait_for(lock, kEndWait, [] { return !running; }) ? 1 : 0;
 }

@@ -36,7 +36,7 @@ int StartBackToConfigurationErrorState();
 
 // 1 from a start until the operation has ended.
 int OfflineOperationRunning();
-// For the end of the session: returns once no operation runs. A disconnect
-// waits for the operator's answer; once the view is gone its question ends
-// as "No".
-void WaitForOfflineOperation();
+// For the end of the session: returns once no operation runs, 1, or after
+// 30 s, 0. A disconnect waits for the operator's answer; once the session's
+// end has closed the popups its question ends as "No".
+int WaitForOfflineOperation();

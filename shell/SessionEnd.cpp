@@ -36,6 +36,9 @@ void WatchSignals(int signalFd, int stopFd) {
         if ((fds[0].revents & POLLIN) != 0) {
             signalfd_siginfo info;
             if (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                // Nothing is asked any more: a dialog open on the main
+                // thread would keep the end of the session from its loop.
+                SetPopupsClosed(1);
                 PostEndTask();
             }
         }

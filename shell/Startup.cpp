@@ -163,6 +163,8 @@ bool Headless() {
 }  // namespace
 
 int StartUpProgram(int argc, char** argv) {
+    // Whatever the end of an earlier session closed is asked again.
+    SetPopupsClosed(0);
     RegisterOrvanePanelResources();
     RegisterPanelCallbacks();
     // The callbacks of the panels are bound by name as they load: the

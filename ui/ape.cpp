@@ -143,7 +143,9 @@ const PanelResource kApePanels[] = {{.constant = PANEL_APE,
                                      .geometry = {30, 10, 710, 1000},
                                      .backColor = MakeColor(210, 230, 255),
                                      .callback = "onPanel",
-                                     .controls = kApeControls}};
+                                     .controls = kApeControls,
+                                     // The close box is the hidden quit button.
+                                     .closeControl = COMMANDBUTTON_QUIT}};
 
 }  // namespace
 

@@ -558,7 +558,9 @@ const PanelResource kGuiPanels[] = {{.constant = PANEL_MAIN,
                                      .title = "Tarvik QVX Orvane",
                                      .geometry = {30, 10, 710, 1000},
                                      .callback = "onPanel",
-                                     .controls = kMainControls}};
+                                     .controls = kMainControls,
+                                     // The close box is the hidden quit button.
+                                     .closeControl = COMMANDBUTTON_QUIT}};
 
 }  // namespace
 

@@ -213,6 +213,11 @@ void ViewCore::Pass() {
         QCoreApplication::exit(0);
         return;
     }
+    // The session ends: the dialogs on screen go, and with them the loop of
+    // one that the main thread waits in.
+    if (PopupsClosed() != 0) {
+        CloseOpenPopups();
+    }
     // Popups of other threads open as dialogs that answer when closed, so
     // the loop keeps running for the panels meanwhile.
     PopupRequest request;

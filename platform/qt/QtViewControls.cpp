@@ -93,8 +93,8 @@ PanelWidget::PanelWidget(int handle, QWidget* parent) : QWidget(parent), handle_
 }
 
 void PanelWidget::closeEvent(QCloseEvent* event) {
-    // The program decides whether the window goes: closing it ends the
-    // session as the end of the session would.
+    // The program decides whether the window goes: the close box is the
+    // panel's close, which commits its close control.
     event->ignore();
     if (!Applying::Active()) {
         PostUserEvent(handle_, 0, EVENT_CLOSE);

@@ -95,6 +95,7 @@ void DispatchPanelEvent(Model& model, const QueuedEvent& e) {
     PanelCallback callback = nullptr;
     void* data = nullptr;
     bool topLevel = false;
+    int closeControl = 0;
     Rect rect = e.rect;
     {
         std::lock_guard<std::mutex> guard(model.mutex);
@@ -105,6 +106,7 @@ void DispatchPanelEvent(Model& model, const QueuedEvent& e) {
         callback = BoundCallback(*p);
         data = p->callbackData;
         topLevel = p->parent == 0;
+        closeControl = p->closeControl;
     }
     if (e.kind == QueuedKind::Sizing) {
         sizingRect = &rect;
@@ -124,9 +126,23 @@ void DispatchPanelEvent(Model& model, const QueuedEvent& e) {
     if (callback != nullptr) {
         callback(e.panel, e.event, data, e.eventData1, e.eventData2);
     }
-    // Closing a window ends the session, as the end of the session would.
-    if (e.event == EVENT_CLOSE && topLevel) {
-        CallMainCallback(model, EVENT_END_TASK);
+    // The close box is the way to the panel's close control: it commits that
+    // control as a press would, hidden or not (a close control is usually a
+    // hidden button). A dimmed one takes no press, so it takes no close.
+    if (e.event == EVENT_CLOSE && topLevel && closeControl > 0) {
+        QueuedEvent commit;
+        commit.kind = QueuedKind::Control;
+        commit.panel = e.panel;
+        commit.control = closeControl;
+        commit.event = EVENT_COMMIT;
+        {
+            std::lock_guard<std::mutex> guard(model.mutex);
+            Control* c = FindControl(model, e.panel, closeControl);
+            if (c == nullptr || c->dimmed) {
+                return;
+            }
+        }
+        DispatchControlEvent(model, commit);
     }
 }
 

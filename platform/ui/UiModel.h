@@ -213,6 +213,7 @@ struct Panel {
     int backColor = COLOR_WHITE;
     bool visible = false;
     int activeControl = 0;
+    int closeControl = 0;  // PanelAttr::CloseCtrl
     PanelCallback callback = nullptr;
     void* callbackData = nullptr;
     std::string callbackName;
@@ -278,6 +279,7 @@ struct Model {
     std::vector<std::shared_ptr<WaitingPopup>> openPopups;    // shown or waiting
     PopupAnswerer popupAnswerer;
     int nextPopupId = 1;
+    bool popupsClosed = false;  // SetPopupsClosed
 
     // The view. Other threads only call its Wake(), under viewMutex, so a
     // view being detached is never woken after AttachUserInterfaceView

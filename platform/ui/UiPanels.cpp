@@ -147,6 +147,7 @@ int LoadPanel(int parent, const std::string& resource, int panelConstant) {
     panel->backColor = definition->backColor;
     panel->callbackName = definition->callback;
     panel->callback = LookUpPanelCallback(panel->callbackName);
+    panel->closeControl = definition->closeControl;
     int highest = 0;
     for (const ControlResource& row : definition->controls) {
         highest = std::max(highest, row.constant);
@@ -189,6 +190,7 @@ int DuplicatePanel(int destParent, int panel, int top, int left) {
     copy->callback = source->callback;
     copy->callbackData = source->callbackData;
     copy->callbackName = source->callbackName;
+    copy->closeControl = source->closeControl;
     copy->nextConstant = source->nextConstant;
     copy->controls.resize(source->controls.size());
     for (std::size_t i = 0; i < source->controls.size(); ++i) {
@@ -290,6 +292,9 @@ int SetPanelAttribute(int panel, PanelAttr attribute, int value) {
         case PanelAttr::BackColor:
             p->backColor = value;
             break;
+        case PanelAttr::CloseCtrl:
+            p->closeControl = std::max(0, value);
+            break;
         default:
             return UI_ERR_ATTRIBUTE;
     }
@@ -345,6 +350,9 @@ int GetPanelAttribute(int panel, PanelAttr attribute, int& value) {
             return UI_OK;
         case PanelAttr::WindowHandle:
             value = p->handle;
+            return UI_OK;
+        case PanelAttr::CloseCtrl:
+            value = p->closeControl;
             return UI_OK;
         default:
             return UI_ERR_ATTRIBUTE;

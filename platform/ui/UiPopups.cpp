@@ -26,6 +26,9 @@ PopupAnswer Ask(PopupRequest request) {
     {
         std::lock_guard<std::mutex> guard(model.popupMutex);
         request.id = model.nextPopupId++;
+        if (model.popupsClosed) {
+            return ClosedAnswer(request);
+        }
         answerer = model.popupAnswerer;
     }
     if (answerer) {
@@ -42,8 +45,9 @@ PopupAnswer Ask(PopupRequest request) {
         std::lock_guard<std::mutex> guard(model.popupMutex);
         model.waitingPopups.push_back(waiting);
         model.openPopups.push_back(waiting);
-        // A view detached meanwhile has closed the popups it knew of.
-        if (model.view.load(std::memory_order_acquire) == nullptr) {
+        // A view detached, or the popups closed, meanwhile has closed the
+        // popups it knew of.
+        if (model.view.load(std::memory_order_acquire) == nullptr || model.popupsClosed) {
             waiting->answered = true;
             waiting->answer = ClosedAnswer(request);
             closed = true;
@@ -130,6 +134,26 @@ void SetPopupAnswerer(PopupAnswerer answerer) {
     Model& model = TheModel();
     std::lock_guard<std::mutex> guard(model.popupMutex);
     model.popupAnswerer = std::move(answerer);
+}
+
+void SetPopupsClosed(int closed) {
+    Model& model = TheModel();
+    {
+        std::lock_guard<std::mutex> guard(model.popupMutex);
+        model.popupsClosed = closed != 0;
+    }
+    if (closed != 0) {
+        CloseOpenPopups(model);
+        // The view closes its dialogs in its next pass, a nested one of a
+        // dialog of the main thread too.
+        NotifyLoop(model);
+    }
+}
+
+int PopupsClosed() {
+    Model& model = TheModel();
+    std::lock_guard<std::mutex> guard(model.popupMutex);
+    return model.popupsClosed ? 1 : 0;
 }
 
 bool TakeWaitingPopup(PopupRequest& request) {

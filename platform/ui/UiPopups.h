@@ -9,7 +9,8 @@
 //     the dialog at once; called on another thread the request waits in the
 //     model until the view shows it on the main thread and answers;
 //   - with neither, at once with the answer of a closed dialog (OK, No,
-//     nothing chosen).
+//     nothing chosen); so too, before both, once the session's end has
+//     closed the popups (SetPopupsClosed).
 // The owner is a panel handle (0: none); the view centres the dialog on it.
 //
 // Contents
@@ -74,3 +75,12 @@ struct PopupAnswer {
 // function removes it.
 using PopupAnswerer = std::function<PopupAnswer(const PopupRequest&)>;
 void SetPopupAnswerer(PopupAnswerer answerer);
+
+// The end of the session: with closed set, every popup open now and every
+// one asked afterwards is answered at once as a closed dialog (OK, No,
+// nothing chosen), before any answerer or view; the view closes the dialogs
+// it shows, a dialog of the main thread's own included. Nobody answers once
+// the event loop has returned, and no thread may wait for that. 0 lets the
+// popups be answered again (a new start).
+void SetPopupsClosed(int closed);
+int PopupsClosed();

@@ -99,6 +99,9 @@ struct PanelResource {
     int backColor = MakeColor(240, 240, 240);
     const char* callback = "";
     std::span<const ControlResource> controls{};
+    // The control that closing the window commits (PanelAttr::CloseCtrl); 0
+    // none. Designated initialisers name it after `controls`.
+    int closeControl = 0;
 };
 
 struct ResourceFile {

@@ -148,6 +148,8 @@ enum class PanelAttr : int {
     Visible,       // int 0/1 (read; DisplayPanel and HidePanel change it)
     Parent,        // int panel handle, 0 for a top-level panel (read only)
     WindowHandle,  // int: the owner that popups take (read only)
+    CloseCtrl,     // int: the control whose callback gets EVENT_COMMIT when the
+                   // operator closes the panel's window; 0 none
 };
 
 enum class CtrlAttr : int {

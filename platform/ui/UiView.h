@@ -297,7 +297,9 @@ int PostPanelSizing(int panel, Rect proposed);
 int PostMenuItemChoice(int panel, int control, int item);
 // The session ends (SIGTERM, SIGINT): EVENT_END_TASK for the main callback.
 // Closing a top-level window is PostUserEvent(panel, 0, EVENT_CLOSE), which
-// gives the panel its EVENT_CLOSE and then the main callback EVENT_END_TASK.
+// gives the panel its EVENT_CLOSE and then the panel's close control
+// (PanelAttr::CloseCtrl), when it has one, EVENT_COMMIT; it does not end the
+// session.
 int PostEndTask();
 
 // 5. Popups waiting for the view ---------------------------------------------

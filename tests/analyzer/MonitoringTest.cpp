@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "AnalyzerFixture.h"
+#include "Clock.h"
 #include "Edition.h"
 #include "GuiRecord.h"
+#include "MeasureControl.h"
 #include "MeasureQvxControl.h"
+#include "MeasureRecord.h"
 #include "RouterControl.h"
 
 using nlohmann::json;
@@ -151,6 +156,61 @@ TEST_F(Monitoring, StopWatchesTheLogForTheStopEvent) {
         QVX_CloseSession(instrument_.session);
         instrument_.session = 0;
     }
+}
+
+// The waits of a reconfiguration that poll the port (the LED after the
+// start, the log after the stop, the signal after a retune) end as soon as
+// the cycles are told to end, rather than running to their limits of 10 to
+// 12 s: the end of the session must not wait for them.
+TEST_F(Monitoring, TheEndOfTheCyclesCutsThePortWaitsShort) {
+    const auto settle = [this] {
+        ConfigurationEntry entry = Entry(0, 1);
+        entry.frequency = 474;
+        EXPECT_EQ(QVX_SetDvbT2Configuration(instrument_, entry).code, 0);
+        Qvx_WaitForRfSettle(instrument_, entry, ".3.2.1.6.1.19", 2, 12);
+        return 1;  // the settling has no result
+    };
+    const json neverBack = {{"nanAfterRetune", {{"for", 1000}}}};
+    struct Case {
+        const char* name;
+        json scenario;
+        std::function<int()> wait;
+        int result;    // what the cut wait returns
+        double limit;  // program seconds it would last
+    };
+    const Case cases[] = {
+        {"the LED never lit", OnePort({{"ledDelay", -1}}), [this] { return Start(); }, 0, 10},
+        {"the stop never logged", OnePort({{"stopEventDelay", -1}}), [this] { return StopLog(); },
+         0, 10},
+        {"the signal never back",
+         {{"analyzers", {{{"ports", {{{"capability", {"DVBT2"}}, {"behaviour", neverBack}}}}}}}},
+         settle,
+         1,
+         12},
+    };
+    // A tenth of real time: the margins below stay whole on a loaded machine.
+    const double scale = ClockScale();
+    SetClockScale(0.1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(c.scenario);
+        const double start = ClockSeconds();
+        std::thread ender([] {
+            Sleep(1000);
+            SetMeasureRunControl(RUN_TERMINATE);
+        });
+        const int result = c.wait();
+        const double waited = ClockSeconds() - start;
+        ender.join();
+        SetMeasureRunControl(RUN_ACTIVE);
+        EXPECT_EQ(result, c.result);
+        EXPECT_GE(waited, 0.9);
+        EXPECT_LT(waited, c.limit / 2) << "waited on after the end of the cycles";
+        sim_.reset();
+        QVX_CloseSession(instrument_.session);
+        instrument_.session = 0;
+    }
+    SetClockScale(scale);
 }
 
 TEST_F(Monitoring, ConfigurationNameClearAndSyncLoss) {

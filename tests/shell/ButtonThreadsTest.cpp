@@ -93,8 +93,8 @@ ConfigurationEntry Tuned(ConfigurationEntry entry) {
     return entry;
 }
 
-// The quit button is hidden (the window's close ends the session): its
-// callback is reached as the button's commit would reach it.
+// The quit button is hidden (the window's close box commits it): its
+// callback is reached as that commit reaches it.
 void Quit() {
     onQuit(Gui.mainPanel, COMMANDBUTTON_QUIT, EVENT_COMMIT, nullptr, 0, 0);
 }

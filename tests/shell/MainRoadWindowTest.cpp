@@ -1,6 +1,6 @@
 // The operator's main road through the real window (the Qt view offscreen,
 // real widget events): connect, run for two passes, pause, continue, stop,
-// and the window closed. Writes screenshots/<program>-ready.png,
+// and the window closed, which quits. Writes screenshots/<program>-ready.png,
 // <program>-running.png and <program>-paused.png into the build folder.
 
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -185,21 +187,42 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Restart cycles");
     const int linesStopped = MeasureLines(output.path()).first;
 
-    // Closing the window ends the session: the event loop returns, and the
-    // teardown ends the parked cycles with their files whole.
+    {
+        std::lock_guard<std::mutex> guard(recoverMutex);
+        ASSERT_FALSE(recoverStatuses.empty());
+        // Stopped cycles are restored paused after a reboot.
+        EXPECT_EQ(recoverStatuses.back(), 2);
+    }
+
+    // Closing the window is the quit: Yes to ending the stopped cycles, No
+    // to saving the connect's unsaved table. The event loop returns, the
+    // cycles have ended with their files whole, and so has their recovery.
+    std::vector<std::string> asked;
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&asked] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box != nullptr && box->isVisible() && box->button(QMessageBox::Yes) != nullptr) {
+                asked.push_back(box->text().toStdString());
+                box->button(asked.size() == 1 ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
+        }
+    });
+    answers.start(20);
     view.Refresh();
     view.PanelWidget(Gui.mainPanel)->close();
     RunUserInterface();
+    answers.stop();
     TearDownProgram();
+    EXPECT_EQ(asked, (std::vector<std::string>{"This will end the cycles. Are you sure?",
+                                               "Do you want to save your settings?"}));
     EXPECT_EQ(Measure.threadCount, 0);
     const auto [lines, whole] = MeasureLines(output.path());
     EXPECT_TRUE(whole);
     EXPECT_EQ(lines, linesStopped);
     {
         std::lock_guard<std::mutex> guard(recoverMutex);
-        ASSERT_FALSE(recoverStatuses.empty());
-        // Stopped cycles are restored paused after a reboot.
-        EXPECT_EQ(recoverStatuses.back(), 2);
+        EXPECT_EQ(recoverStatuses.back(), 0);
     }
     MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     view.Refresh();

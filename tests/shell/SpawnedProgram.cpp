@@ -88,7 +88,7 @@ bool WaitFor(const std::function<bool()>& cond, int limitMs) {
 }
 
 void SpawnedProgramTest::SetUp() {
-    program_ = temp_ / "orvane-dvbt2";
+    program_ = temp_ / std::filesystem::path(ORVANE_PROGRAM_PATH).filename().string();
     if (link(ORVANE_PROGRAM_PATH, program_.c_str()) != 0) {
         std::filesystem::copy_file(ORVANE_PROGRAM_PATH, program_);
     }

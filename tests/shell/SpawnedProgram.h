@@ -1,12 +1,13 @@
 #pragma once
 
-// The built DVB-T2 program started as a process of its own, as a desktop
-// session starts it from its autostart entry: from a link in the test's
-// folder (the program folder is the executable's, so its recover files land
-// there), headless, with its registry, autostart entries and measurement
-// folder ("out") in the test's folder, and what it says appended to
-// program.log there. For the tests that kill the program and start it again.
-// The test's target defines ORVANE_PROGRAM_PATH, the program to link.
+// A built program started as a process of its own, as a desktop session
+// starts it from its autostart entry: from a link of the same name in the
+// test's folder (the program folder is the executable's, so its recover
+// files land there), headless, with its registry, autostart entries and
+// measurement folder ("out") in the test's folder, and what it says
+// appended to program.log there. For the tests that end the program and
+// start it again. The test's target defines ORVANE_PROGRAM_PATH, the program
+// to link.
 
 #include <sys/types.h>
 

@@ -106,7 +106,8 @@ TEST(Startup, PanelLoadsAreRetriedEvery200Milliseconds) {
     }
 }
 
-// SIGTERM, SIGINT and the window's close end the event loop; main tears
+// SIGTERM, SIGINT and the window's close end the event loop (the close as
+// the quit command, which asks nothing without an instrument); main tears
 // down and returns 0.
 TEST(Startup, SessionEndsOnSignalsAndWindowClose) {
     // Blocked before any thread starts, as main does, so the signal can only

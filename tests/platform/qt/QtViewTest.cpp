@@ -530,7 +530,8 @@ TEST_F(ViewTest, ControlInputBecomesEvents) {
         return left == 0;
     }));
 
-    // Closing the window is the panel's close, and ends the session.
+    // Closing the window is the panel's close; the program decides whether
+    // the window goes.
     seen.clear();
     window->close();
     events = SeenAfter(1);

@@ -167,25 +167,60 @@ TEST(UiEvents, PanelSizingTakesTheRectangleTheCallbackLeaves) {
     EXPECT_EQ(GetPanelSizingRect(rect), UI_ERR_VALUE);  // only inside the callback
 }
 
-// Closing a top-level window ends the session like SIGTERM does: the panel
-// hears of it, then the main callback.
-TEST(UiEvents, ClosingAWindowEndsTheSession) {
+// Closing a top-level window is the panel's close: the panel hears of it,
+// then its close control, hidden or not, gets the commit a press would give
+// it. Nothing else ends the session from a window; the end of the session
+// (SIGTERM) is the main callback's alone.
+TEST(UiEvents, ClosingAWindowCommitsItsCloseControl) {
     TestPanel panel;
     const int p = panel.handle();
     InstallMainCallback(OnMain, nullptr);
     mainCalls = 0;
-    PostUserEvent(p, 0, EVENT_CLOSE);
-    DispatchPending();
-    EXPECT_EQ(mainCalls, 1);
-    ASSERT_EQ(Recorded().Events().size(), 1u);
-    EXPECT_EQ(Recorded().Events()[0].event, EVENT_CLOSE);
-    // A child panel has no window to close.
+    struct Case {
+        const char* what;
+        int closeControl;
+        bool hidden;
+        bool dimmed;
+        std::vector<RecordedEvent> expected;
+    };
+    const Case cases[] = {
+        {"no close control", 0, false, false, {{p, 0, EVENT_CLOSE, 0, 0}}},
+        {"a hidden button",
+         TEST_BUTTON,
+         true,
+         false,
+         {{p, 0, EVENT_CLOSE, 0, 0}, {p, TEST_BUTTON, EVENT_COMMIT, 0, 0}}},
+        {"a dimmed button", TEST_BUTTON, false, true, {{p, 0, EVENT_CLOSE, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorded().Clear();
+        ASSERT_EQ(SetPanelAttribute(p, PanelAttr::CloseCtrl, c.closeControl), UI_OK);
+        int closeControl = -1;
+        GetPanelAttribute(p, PanelAttr::CloseCtrl, closeControl);
+        EXPECT_EQ(closeControl, c.closeControl);
+        SetCtrlAttribute(p, TEST_BUTTON, CtrlAttr::Visible, c.hidden ? 0 : 1);
+        SetCtrlAttribute(p, TEST_BUTTON, CtrlAttr::Dimmed, c.dimmed ? 1 : 0);
+        PostUserEvent(p, 0, EVENT_CLOSE);
+        DispatchPending();
+        EXPECT_EQ(Recorded().Events(), c.expected);
+    }
+    EXPECT_EQ(mainCalls, 0);
+
+    // A child panel has no window to close: its copy of the close control
+    // is not committed.
+    Recorded().Clear();
+    SetCtrlAttribute(p, TEST_BUTTON, CtrlAttr::Dimmed, 0);
+    SetPanelAttribute(p, PanelAttr::CloseCtrl, TEST_BUTTON);
     const int child = DuplicatePanel(p, p, 0, 0);
     PostUserEvent(child, 0, EVENT_CLOSE);
+    DispatchPending();
+    EXPECT_EQ(Recorded().Events(), (std::vector<RecordedEvent>{{child, 0, EVENT_CLOSE, 0, 0}}));
     PostEndTask();
     DispatchPending();
-    EXPECT_EQ(mainCalls, 2);
+    EXPECT_EQ(mainCalls, 1);
     InstallMainCallback(nullptr, nullptr);
+    SetCtrlAttribute(p, TEST_BUTTON, CtrlAttr::Visible, 1);
 }
 
 TEST(UiEvents, QuitEndsTheLoopWithItsCode) {

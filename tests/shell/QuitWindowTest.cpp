@@ -1,0 +1,504 @@
+// The quit through the real window (the Qt view offscreen, real widget
+// events): the close box of the main window and of the active-period editor
+// is the quit command, with its rights test and its questions, answered in
+// the dialogs as the operator answers them; SIGTERM instead ends the program
+// at once and keeps the recovery state. And a quit while a load connects to
+// a silent instrument ends the connect's retries.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ButtonThreads.h"
+#include "Clock.h"
+#include "DeviceActivation.h"
+#include "Edition.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "MainPanelCallbacks.h"
+#include "MainRecord.h"
+#include "MeasureHooks.h"
+#include "MeasureRecord.h"
+#include "QtView.h"
+#include "QvxHostSwControl.h"
+#include "QvxSim.h"
+#include "Registry.h"
+#include "SessionEnd.h"
+#include "Startup.h"
+#include "TableControl.h"
+#include "TempFolder.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+namespace {
+
+const std::string kPlatform = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
+constexpr const char* kSaveQuestion = "Do you want to save your settings?";
+
+// SIGTERM reaches the program only through its watch, as in the programs:
+// blocked before any thread of the test (Qt's included) starts.
+class SessionEndWatch : public ::testing::Environment {
+  public:
+    void SetUp() override { ASSERT_TRUE(StartSessionEndWatch()); }
+    void TearDown() override { StopSessionEndWatch(); }
+};
+[[maybe_unused]] const auto* const watch = ::testing::AddGlobalTestEnvironment(new SessionEndWatch);
+
+std::mutex recoverMutex;
+std::vector<int> recoverStatuses;
+
+void RecordRecoverStatus(int status) {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    recoverStatuses.push_back(status);
+}
+
+std::vector<int> RecoverStatuses() {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    return recoverStatuses;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The data lines of the measurement files.
+int MeasureLines(const std::string& folder) {
+    int data = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind("Measure_", 0) == 0) {
+            const std::string all = ReadText(file.path());
+            data += std::max(0, static_cast<int>(std::count(all.begin(), all.end(), '\n')) - 2);
+        }
+    }
+    return data;
+}
+
+// One analyzer of two ports of the edition's standard.
+std::string Scenario() {
+    using nlohmann::json;
+    json port = {{"capability", {EDITION == EDITION_DVB_S ? "DVBS" : "DVBT2"}},
+                 {"behaviour", {{"ledDelay", 0}}}};
+    json analyzer = {{"ports", json::array({port, port})}};
+    json scenario = {{"analyzers", json::array({analyzer})},
+                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
+    return scenario.dump();
+}
+
+// A dialog as the operator saw it, and how it was answered.
+struct SeenDialog {
+    std::string title;
+    std::string text;  // message boxes
+};
+
+// The operator at the dialogs: every dialog that comes up is answered with
+// the next scripted answer, from a timer of the event loop, which also ticks
+// in the loop of a dialog the main thread waits in. A dialog that comes with
+// no answer left is told and closed as cancelled.
+class Dialogs {
+  public:
+    enum class Answer { Yes, No, Ok, Path };
+    Dialogs() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(20);
+    }
+    void Then(Answer answer, std::string path = "") {
+        script_.push_back({answer, std::move(path)});
+    }
+    const std::vector<SeenDialog>& Seen() const { return seen_; }
+    bool ScriptDone() const { return script_.empty(); }
+
+  private:
+    struct Step {
+        Answer answer;
+        std::string path;
+    };
+
+    void Tick() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog == nullptr || !dialog->isVisible() ||
+                std::find(handled_.begin(), handled_.end(), dialog) != handled_.end()) {
+                continue;
+            }
+            handled_.emplace_back(dialog);
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            seen_.push_back(
+                {dialog->windowTitle().toStdString(), box ? box->text().toStdString() : ""});
+            if (script_.empty()) {
+                ADD_FAILURE() << "unexpected dialog: " << seen_.back().title << ": "
+                              << seen_.back().text;
+                dialog->reject();
+                continue;
+            }
+            const Step step = script_.front();
+            script_.pop_front();
+            Act(dialog, box, step);
+        }
+    }
+
+    static void Act(QDialog* dialog, QMessageBox* box, const Step& step) {
+        if (step.answer == Answer::Path) {
+            auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            auto* name = chooser ? chooser->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (name == nullptr) {
+                ADD_FAILURE() << "not a file dialog: " << dialog->windowTitle().toStdString();
+                dialog->reject();
+                return;
+            }
+            name->setText(QString::fromStdString(step.path));
+            static_cast<QDialog*>(chooser)->accept();
+            return;
+        }
+        const QMessageBox::StandardButton which = step.answer == Answer::Yes  ? QMessageBox::Yes
+                                                  : step.answer == Answer::No ? QMessageBox::No
+                                                                              : QMessageBox::Ok;
+        QAbstractButton* button = box ? box->button(which) : nullptr;
+        if (button == nullptr) {
+            ADD_FAILURE() << "no such button on: " << dialog->windowTitle().toStdString();
+            dialog->reject();
+            return;
+        }
+        button->click();
+    }
+
+    QTimer timer_;
+    std::deque<Step> script_;
+    std::vector<QPointer<QDialog>> handled_;
+    std::vector<SeenDialog> seen_;
+};
+
+class QuitWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("ORVANE_REGISTRY", registry_.path().c_str(), 1);
+        sim_ = std::make_unique<QvxSim>(Scenario());
+        setenv("ORVANE_INSTRUMENT_ADDRESS", sim_->Address().c_str(), 1);
+        {
+            std::lock_guard<std::mutex> guard(recoverMutex);
+            recoverStatuses.clear();
+        }
+        view_ = std::make_unique<QtView>(argc_, argv_);
+        AttachUserInterfaceView(view_.get());
+        Start();
+    }
+    void TearDown() override {
+        if (started_) {
+            TearDownProgram();
+        }
+        MeasureHooks.setRecoverAfterRebootStatus = nullptr;
+        view_->Refresh();
+        AttachUserInterfaceView(nullptr);
+        view_.reset();
+        unsetenv("ORVANE_INSTRUMENT_ADDRESS");
+        unsetenv("ORVANE_REGISTRY");
+    }
+
+    void Start() {
+        ASSERT_EQ(StartUpProgram(argc_, argv_), 0);
+        started_ = true;
+        MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
+        Io.measurementFolder.Set(output_.path());
+        view_->Refresh();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
+    }
+
+    QWidget* Control(int control) const {
+        view_->Refresh();
+        return view_->ControlWidget(Gui.mainPanel, control);
+    }
+    QWidget* Window(int panel) const {
+        view_->Refresh();
+        return view_->PanelWidget(panel);
+    }
+    // A left click on the control's widget, as the window system gives it.
+    void Click(int control) const {
+        QWidget* widget = Control(control);
+        ASSERT_NE(widget, nullptr) << control;
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    // The window's close box, as the window system delivers it.
+    void CloseWindow(int panel) const {
+        QWidget* window = Window(panel);
+        ASSERT_NE(window, nullptr);
+        window->close();
+    }
+    // Runs the window (and so the callbacks) until done() holds.
+    static bool Until(const std::function<bool()>& done, int ms = 60000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    // Runs the event loop until the quit ends it; a quit that never comes
+    // ends it after a minute with another code.
+    static int RunUntilQuit() {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QuitUserInterface(-9); });
+        limit.start(60000);
+        return RunUserInterface();
+    }
+    // The program's end after the event loop has returned.
+    void TearDownNow() {
+        TearDownProgram();
+        started_ = false;
+    }
+
+    void Connect() {
+        Click(PICTUREBUTTON_SET_QVX);
+        ASSERT_TRUE(
+            Until([] { return DeviceActivationRunning() == 0 && Main.state == STATE_READY; }));
+    }
+    void RunCycles() {
+        auto* logging = qobject_cast<QCheckBox*>(Control(CHECK_LOGGING));
+        ASSERT_NE(logging, nullptr);
+        if (!logging->isChecked()) {
+            Click(CHECK_LOGGING);
+        }
+        ASSERT_TRUE(Until([] { return Io.loggingEnabled == 1; }));
+        Click(PICTUREBUTTON_RUN);
+        ASSERT_TRUE(Until([this] { return MeasureLines(output_.path()) >= 2; }));
+        ASSERT_EQ(Main.state, STATE_RUNNING);
+    }
+
+    static void SetUserMode(std::uint32_t mode) {
+        ASSERT_EQ(RegistryWriteString(REGISTRY_LOCAL_MACHINE, kPlatform, "MaterialNumber", "1"),
+                  REGISTRY_OK);
+        ASSERT_EQ(RegistryWriteDword(REGISTRY_LOCAL_MACHINE, kPlatform + "\\Orvane Info",
+                                     "User mode", mode),
+                  REGISTRY_OK);
+    }
+
+    TempFolder registry_;
+    TempFolder output_;
+    TempFolder files_;
+    std::unique_ptr<QvxSim> sim_;
+    std::unique_ptr<QtView> view_;
+    bool started_ = false;
+    inline static int argc_ = 1;
+    inline static char name_[] = "orvane";
+    inline static char* argv_[] = {name_, nullptr};
+};
+
+}  // namespace
+
+// Ready with the settings the connect changed: the quit asks to save them;
+// Yes saves through the file dialog, No quits without saving. Either way the
+// event loop ends.
+TEST_F(QuitWindow, ClosingWhenReadyOffersToSaveTheSettings) {
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "Yes" : "No");
+        if (!started_) {
+            Start();
+        }
+        Connect();
+        ASSERT_EQ(Io.wantToSave, 1);
+        const std::string path = files_ / (save ? "saved.cfg" : "unsaved.cfg");
+        Dialogs dialogs;
+        if (save) {
+            dialogs.Then(Dialogs::Answer::Yes);
+            dialogs.Then(Dialogs::Answer::Path, path);
+        } else {
+            dialogs.Then(Dialogs::Answer::No);
+        }
+        CloseWindow(Gui.mainPanel);
+        EXPECT_EQ(RunUntilQuit(), 0);
+        TearDownNow();
+        ASSERT_GE(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+        EXPECT_EQ(dialogs.Seen().size(), save ? 2u : 1u);
+        EXPECT_TRUE(dialogs.ScriptDone());
+        if (save) {
+            EXPECT_NE(ReadText(path).find("# Measurement table entry count\r\n1\r\n"),
+                      std::string::npos)
+                << "the saved table";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+}
+
+// While cycles run the close asks first; No leaves them running and
+// measuring, and the window stays. Yes then ends them, their recovery state
+// with them, and (ready with unsaved settings) offers to save.
+TEST_F(QuitWindow, ClosingWhileCyclesRunAsksAndNoKeepsThemMeasuring) {
+    Connect();
+    RunCycles();
+    {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::No);
+        CloseWindow(Gui.mainPanel);
+        ASSERT_TRUE(Until([&] { return dialogs.ScriptDone() && ButtonThreadsRunning() == 0; }));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+        EXPECT_EQ(dialogs.Seen()[0].text, kEndCyclesQuestion);
+    }
+    EXPECT_EQ(Main.state, STATE_RUNNING);
+    EXPECT_EQ(Gui.busyTsv.Get(), 0);
+    EXPECT_TRUE(Window(Gui.mainPanel)->isVisible());
+    const int lines = MeasureLines(output_.path());
+    EXPECT_TRUE(Until([&] { return MeasureLines(output_.path()) >= lines + 2; }))
+        << "the cycles go on measuring";
+    const std::vector<int> statuses = RecoverStatuses();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0) << "the recovery stays";
+
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::Yes);
+    dialogs.Then(Dialogs::Answer::No);
+    CloseWindow(Gui.mainPanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    EXPECT_EQ(Measure.threadCount, 0);
+    EXPECT_EQ(Main.state, STATE_READY);
+    TearDownNow();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, kEndCyclesQuestion);
+    EXPECT_EQ(dialogs.Seen()[1].text, kSaveQuestion);
+    ASSERT_FALSE(RecoverStatuses().empty());
+    EXPECT_EQ(RecoverStatuses().back(), 0) << "quitting ends the recovery";
+}
+
+// The rights test comes first: an operator is told and the window stays,
+// with nothing started; an administrator's close then quits.
+TEST_F(QuitWindow, ANonAdministratorIsRefusedAndTheWindowStays) {
+    SetUserMode(USER_MODE_OPERATOR);
+    ASSERT_EQ(GetQvxUserMode(), USER_MODE_OPERATOR);
+    {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Ok);
+        CloseWindow(Gui.mainPanel);
+        ASSERT_TRUE(Until([&] { return dialogs.ScriptDone(); }));
+        ASSERT_TRUE(Until([] { return ButtonThreadsRunning() == 0; }));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit Tarvik Orvane");
+        EXPECT_EQ(dialogs.Seen()[0].text, kAdministratorRequired);
+    }
+    int quitTimer = -1;
+    GetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, quitTimer);
+    EXPECT_EQ(quitTimer, 0);
+    EXPECT_EQ(Gui.busyTsv.Get(), 0);
+    EXPECT_TRUE(Window(Gui.mainPanel)->isVisible());
+
+    SetUserMode(USER_MODE_ADMINISTRATOR);
+    Dialogs none;
+    CloseWindow(Gui.mainPanel);
+    EXPECT_EQ(RunUntilQuit(), 0) << "without a device the quit asks nothing";
+    EXPECT_TRUE(none.Seen().empty());
+}
+
+// The editor's close box is the same quit: with unsaved settings it closes
+// the editor, then asks.
+TEST_F(QuitWindow, ClosingTheEditorWindowIsTheSameQuit) {
+    Connect();
+    auto* table = qobject_cast<QTableView*>(Control(TABLE_CONFIGURATION));
+    ASSERT_NE(table, nullptr);
+    const QPoint cell =
+        table->visualRect(table->model()->index(0, TableGetColumn("Active period") - 1)).center();
+    QWidget* main = Window(Gui.mainPanel);
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
+                      table->viewport()->mapTo(main, cell));
+    ASSERT_TRUE(Until([] { return Table.panel == Gui.apePanel; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(Gui.apePanel)));
+
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::No);
+    CloseWindow(Gui.apePanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    EXPECT_EQ(Table.panel, Gui.mainPanel) << "the editor closed before the question";
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+    EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+}
+
+// The end of the session is no quit: SIGTERM ends the event loop at once,
+// asking nothing, and the cycles end with their recovery state kept for
+// the restart after a reboot.
+TEST_F(QuitWindow, SigtermWhileCyclesRunEndsAtOnceAndKeepsTheRecovery) {
+    Connect();
+    RunCycles();
+    Dialogs none;
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    TearDownNow();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(none.Seen().empty());
+    EXPECT_EQ(Measure.threadCount, 0);
+    const std::vector<int> statuses = RecoverStatuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0);
+}
+
+// A load without an instrument connects to its file's, and keeps the file
+// open while it does: a quit while that connect retries against an
+// instrument that does not answer ends the retries, as Abort would, and the
+// program ends.
+TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
+    // Whole retry waits (2.8 s), long enough to close the window while one
+    // is on screen.
+    const double scale = ClockScale();
+    SetClockScale(1.0);
+    std::string file = ReadText(std::string(ORVANE_SOURCE_DIR) + "/tests/shell/settings/dvbt2.cfg");
+    const std::string from = "192.168.1.20";
+    ASSERT_NE(file.find(from), std::string::npos);
+    file.replace(file.find(from), from.size(), sim_->Address());
+    const std::string path = files_ / "silent.cfg";
+    std::ofstream(path, std::ios::binary) << file;
+    sim_->Stop();
+
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::Path, path);
+    Click(PICTUREBUTTON_LOAD);
+    const bool retrying = Until([] {
+        int shown = 0;
+        GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, shown);
+        return shown == 1;
+    });
+    ASSERT_TRUE(retrying) << "no retry of the connect";
+    EXPECT_NE(Io.settingsFileHandle, -1) << "the load holds its file";
+    // The load then gives up, as after Abort, and says so.
+    dialogs.Then(Dialogs::Answer::Ok);
+    CloseWindow(Gui.mainPanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    TearDownNow();
+    SetClockScale(scale);
+    EXPECT_EQ(DeviceActivationRunning(), 0);
+    EXPECT_EQ(ButtonThreadsRunning(), 0);
+    EXPECT_EQ(Io.settingsFileHandle, -1);
+    EXPECT_EQ(Main.state, STATE_NO_DEVICE);
+    ASSERT_GE(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "Please specify the file for loading the data");
+}
