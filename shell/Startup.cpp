@@ -107,6 +107,7 @@ void InstallMeasureHooks() {
     MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
     MeasureHooks.closeOutputFile = CloseOutputFile;
     MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
+    MeasureHooks.setMeasurementResultsGreyState = SetMeasurementResultsGreyState;
     // They do nothing while the sub-agent is not started.
     MeasureHooks.snmpAgentAddAlias = SnmpAgent_AddAlias;
     MeasureHooks.snmpAgentUpdateAlias = SnmpAgent_UpdateAlias;

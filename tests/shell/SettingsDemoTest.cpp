@@ -4,16 +4,10 @@
 // that ORVANE_SETTINGS_FILE names, after which one click on Run measures.
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
-#include "ButtonThreads.h"
+#include "DemoProgram.h"
 #include "Edition.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -24,7 +18,6 @@
 #include "QvxSim.h"
 #include "SettingsFile.h"
 #include "SettingsFixture.h"
-#include "Startup.h"
 #include "TempFolder.h"
 #include "UiResponder.h"
 #include "UiView.h"
@@ -32,44 +25,6 @@
 #include "gui.h"
 
 namespace {
-
-std::string Source(const std::string& path) {
-    std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
-// The edition's demo file with the address of this test's instrument (and,
-// when folder is given, the measurement folder).
-std::string DemoFile(const std::string& address, const std::string& folder = "") {
-    std::string file =
-        Source(std::string("sim/scenarios/demo-settings/") + ORVANE_TEST_PROGRAM + ".cfg");
-    ReplaceOnce(file, "# QVX ip address\r\n127.0.0.1\r\n",
-                "# QVX ip address\r\n" + address + "\r\n");
-    if (!folder.empty()) {
-        ReplaceOnce(file, "# Measurement folder\r\n/tmp\r\n",
-                    "# Measurement folder\r\n" + folder + "\r\n");
-    }
-    return file;
-}
-
-bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 std::atomic<int> measurementsWritten{0};
 
@@ -79,33 +34,12 @@ void CountMeasurement(ConfigurationEntry& entry, const RfResults& results,
     ++measurementsWritten;
 }
 
-// The data lines (after the two header lines) of the Measure_ files.
-int MeasureLines(const std::string& folder) {
-    int lines = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
-            continue;
-        }
-        std::ifstream in(file.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        int count = 0;
-        for (std::size_t at = all.find("\r\n"); at != std::string::npos;
-             at = all.find("\r\n", at + 2)) {
-            ++count;
-        }
-        lines += count > 2 ? count - 2 : 0;
-    }
-    return lines;
-}
-
 }  // namespace
 
 TEST_F(SettingsTest, TheDemoFileOpensWithItsTableReady) {
-    QvxSim sim(Source("sim/scenarios/demo.json"));
+    QvxSim sim(DemoSource("sim/scenarios/demo.json"));
     LoadSettingsActivationHook = activation_;
-    const std::string file = DemoFile(sim.Address());
+    const std::string file = DemoSettingsFile(sim.Address());
     const std::string count = "# Measurement table entry count\r\n";
     const std::size_t at = file.find(count);
     ASSERT_NE(at, std::string::npos);
@@ -130,50 +64,28 @@ TEST_F(SettingsTest, TheDemoFileOpensWithItsTableReady) {
 // instrument; the operator clicks Run and the measurements reach the files.
 TEST(SettingsDemoStart, TheStartLoadsTheFileAndRunMeasures) {
     TempFolder temp;
-    QvxSim sim(Source("sim/scenarios/demo.json"));
+    QvxSim sim(DemoSource("sim/scenarios/demo.json"));
     std::filesystem::create_directories(temp / "out");
     const std::string path = temp / "demo.cfg";
-    SettingsTest::WriteBytes(path, DemoFile(sim.Address(), temp / "out"));
-    setenv("ORVANE_SETTINGS_FILE", path.c_str(), 1);
-    setenv("ORVANE_REGISTRY", (temp / "registry").c_str(), 1);
-    setenv("ORVANE_HEADLESS", "1", 1);
+    SettingsTest::WriteBytes(path, DemoSettingsFile(sim.Address(), temp / "out"));
     ScriptedResponder responder;
     measurementsWritten = 0;
-    // What an earlier start in this process left: the operator below waits
-    // for this start's window and load.
-    Main.windowHandle = 0;
-    Gui.settingsFileName.Set("");
 
-    std::atomic<int> stateAfterLoad{-1};
-    std::atomic<int> written{-1};
-    std::thread operatorThread([&] {
-        if (WaitFor([] { return Main.windowHandle != 0; }) && WaitFor([] {
-                return Gui.settingsFileName.Get() != "" && ButtonThreadsRunning() == 0;
-            })) {
-            stateAfterLoad = Main.state;
-            // The recovery state stays out of the user's registry and
-            // autostart folder; the measurements are counted on their way
-            // to the files.
-            MeasureHooks.setRecoverAfterRebootStatus = [](int) {};
-            MeasureHooks.writeMeasurementToFiles = CountMeasurement;
-            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-            if (WaitFor([] { return measurementsWritten >= 2; })) {
-                written = measurementsWritten.load();
-            }
+    int stateAfterLoad = -1;
+    int written = -1;
+    const int result = RunDemoProgram(path, temp / "registry", [&](int state) {
+        stateAfterLoad = state;
+        if (state != STATE_READY) {
+            return;
         }
-        PostEndTask();
+        // The measurements are counted on their way to the files.
+        MeasureHooks.writeMeasurementToFiles = CountMeasurement;
+        PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
+        if (DemoWaitFor([] { return measurementsWritten >= 2; })) {
+            written = measurementsWritten.load();
+        }
     });
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    const int result = OrvaneMain(argc, argv);
-    operatorThread.join();
-    MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     MeasureHooks.writeMeasurementToFiles = nullptr;
-    unsetenv("ORVANE_SETTINGS_FILE");
-    unsetenv("ORVANE_HEADLESS");
-    unsetenv("ORVANE_REGISTRY");
-    Main.state = STATE_NO_DEVICE;
 
     EXPECT_EQ(result, 0);
     ASSERT_EQ(stateAfterLoad, STATE_READY) << "the start did not load the file";
@@ -181,6 +93,6 @@ TEST(SettingsDemoStart, TheStartLoadsTheFileAndRunMeasures) {
     ASSERT_GE(written, 2) << "no measurements after Run";
     EXPECT_EQ(Measure.threadCount, 0);
     if (EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC) {
-        EXPECT_GE(MeasureLines(temp / "out"), 1);
+        EXPECT_GE(CsvDataLines(temp / "out", "Measure_"), 1);
     }
 }
