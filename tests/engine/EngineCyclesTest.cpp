@@ -19,13 +19,16 @@
 
 #include "Clock.h"
 #include "EngineFixture.h"
+#include "ErrorHandling.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
+#include "MeasureThreadContext.h"
 #include "QvxControl.h"
+#include "SnmpResponseTimerControl.h"
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "Threads.h"
@@ -467,6 +470,66 @@ TEST_F(Cycles, AnAbortDuringARetryEndsAllThreads) {
     EXPECT_EQ(Measure.runControl, RUN_TERMINATE);
     EXPECT_EQ(Main.state, STATE_READY);
     EXPECT_EQ(TableGetColumn("Error logs"), -1);
+}
+
+namespace {
+
+// A measurement thread whose retry the Abort has ended is held here, before
+// its own end, whose notification would wake every waiter in any case.
+std::atomic<bool> holdGivenUp{false};
+int HoldingErrorHandling(const std::string& text, int colour, int sleepMs, int row,
+                         int restorePicture, int warningPicture, int statusColumn,
+                         MeasureThreadContext* context) {
+    const int result = ErrorHandling(text, colour, sleepMs, row, restorePicture, warningPicture,
+                                     statusColumn, context);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (result == 0 && context != nullptr && Measure.runControl == RUN_TERMINATE &&
+           holdGivenUp && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST_F(Cycles, AnAbortDuringARetryWakesWhoeverWaitsAtOnce) {
+    constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+    constexpr double kWaitLimitSeconds = 30;
+    StartInstrument(1, 1);
+    SetConfiguration({Entry(0, 1, "one")});
+    sim_->SetFault({{"oid", std::string(QVX_BASE_OID) + ".3.2.1.6.1.16.2.0.0.0.0.1.1"},
+                    {"fault", "error-status"},
+                    {"status", "genErr"}});
+    ErrorHandlingHook = HoldingErrorHandling;
+    holdGivenUp = true;
+    // Started paused: the response indicator, whose ticks wake the waiters
+    // as well, ends before the cycles go on.
+    Measure.runControl = RUN_PAUSE;
+    Start();
+    ASSERT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }));
+    SetMeasureRunControl(RUN_ACTIVE);
+    ASSERT_TRUE(WaitFor([] { return AbortVisible() == 1; }));
+
+    std::atomic<bool> waiting{false};
+    std::atomic<double> waited{-1};
+    std::thread waiter([&] {
+        const auto since = std::chrono::steady_clock::now();
+        Measure.wake.WaitUntil(static_cast<int>(kWaitLimitSeconds * 1000 / kScale), [&] {
+            waiting = true;
+            return Measure.runControl == RUN_TERMINATE;
+        });
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    });
+    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
+    {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        Gui.abortRequested = 1;
+    }
+    waiter.join();
+    holdGivenUp = false;
+    EXPECT_LT(waited, kWaitLimitSeconds / 2) << "woken by the abort, not by the end of the wait";
+    ASSERT_EQ(WaitForMeasureThreadsEnded(30000), 1);
+    EXPECT_EQ(Main.state, STATE_READY);
 }
 
 TEST_F(Cycles, AnIdleInputStopsMonitoringOncePerIdleStretch) {
