@@ -532,6 +532,48 @@ TEST_F(Cycles, AnAbortDuringARetryWakesWhoeverWaitsAtOnce) {
     EXPECT_EQ(Main.state, STATE_READY);
 }
 
+namespace {
+
+// The switch back to the configuration table happens once, by the start
+// when it made no thread, else by the last thread to end.
+int teardowns = 0;
+void CountTeardowns(int status) {
+    teardowns += status == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
+    StartInstrument(1, 2);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    MeasureHooks.setRecoverAfterRebootStatus = CountTeardowns;
+    struct Case {
+        const char* name;
+        MeasureThreadStarter starter;
+    };
+    const Case cases[] = {
+        {"no thread could be made", [](std::function<void()>) { return 0; }},
+        // The cycles are told to end (under the start's lock) as the first
+        // thread is made: it ends as soon as the start lets it run.
+        {"the thread made ends at once",
+         [](std::function<void()> fn) {
+             Measure.runControl = RUN_TERMINATE;
+             return StartDetachedThread(std::move(fn));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teardowns = 0;
+        Measure.runControl = RUN_ACTIVE;
+        MeasureStartThread = c.starter;
+        Start();
+        ASSERT_EQ(WaitForMeasureThreadsEnded(30000), 1);
+        EXPECT_EQ(teardowns, 1);
+        EXPECT_EQ(Main.state, STATE_READY);
+        EXPECT_EQ(TableGetColumn("Error logs"), -1);
+    }
+}
+
 TEST_F(Cycles, AnIdleInputStopsMonitoringOncePerIdleStretch) {
     // Monday 10:00; the entry's period is Tuesdays only.
     ASSERT_TRUE(SetClockStartTime(2024, 3, 4, 10, 0, 0));
