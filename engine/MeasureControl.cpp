@@ -271,6 +271,9 @@ void StartMeasurement() {
     GetCtrlVal(Gui.mainPanel, RING_RESUME, resume);
     Gui.autoResumeMinutes = resume;
 
+    // Threads made by this start: once there is one, the last of them to
+    // end switches the table back, even should all have ended already.
+    int started = 0;
     {
         std::lock_guard<OwnedLock> barrier(Measure.startLock);
         while (!working.empty()) {
@@ -295,6 +298,7 @@ void StartMeasurement() {
             // The new thread owns its context from here on.
             context.release();
             ++Measure.threadCount;
+            ++started;
         }
         working.clear();
         if (Measure.runControl != RUN_TERMINATE) {
@@ -308,7 +312,7 @@ void StartMeasurement() {
     }
 
     // Without a single thread nobody else ends the cycles.
-    if (Measure.threadCount == 0) {
+    if (started == 0) {
         ReturnToConfigurationTable();
     }
     SetStartRunning(0);

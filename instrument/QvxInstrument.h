@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LockedString.h"
 #include "SnmpManager.h"
 #include "qvx.h"
 
@@ -102,11 +103,13 @@ struct Analyzer {
 };
 
 struct QvxInstrument {
-    std::string agentAddress;  // the SNMP agent's IPv4 address text
-    std::string community;     // for every GET and SET on the instrument
-    SnmpSession session = 0;   // 0 when none is open
-    std::string siteName;      // at most 255 characters
-    int analyzerCount = 0;     // valid entries of analyzers, 0 to 8
+    // The connection fields change these while an activation, a recovery or
+    // a cycle start reads them.
+    LockedString agentAddress;  // the SNMP agent's IPv4 address text
+    LockedString community;     // for every GET and SET on the instrument
+    SnmpSession session = 0;    // 0 when none is open
+    std::string siteName;       // at most 255 characters
+    int analyzerCount = 0;      // valid entries of analyzers, 0 to 8
     // Entry i is analyzer number i + 1 of the input texts "A%d P%d".
     std::array<Analyzer, kMaxAnalyzers> analyzers{};
     // In the order the instrument lists them.

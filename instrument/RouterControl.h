@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SnmpManager.h"
+#include "Threads.h"
 #include "qvx.h"
 
 inline constexpr const char* ROUTER_TYPE_INTERN = "Intern";
@@ -39,8 +40,9 @@ struct RouterRecord {
     std::string type = ROUTER_TYPE_INTERN;  // compared exactly
     // The instrument port the selected output feeds (with "Intern", the port
     // in use during cycles): 0-based analyzer and 1-based port, -1 for none.
-    int analyzerIndex = -1;
-    int portNumber = -1;
+    // A measurement thread moves it while the user-interface thread reads it.
+    SharedInt analyzerIndex = -1;
+    SharedInt portNumber = -1;
 };
 
 extern RouterRecord Router;

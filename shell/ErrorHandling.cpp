@@ -128,6 +128,7 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
     }
 
     bool parkAfterwards = false;
+    bool endedCycles = false;
     int slices = 0;
     while (slices < kSlices) {
         {
@@ -153,6 +154,7 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
                 // flag itself never tells anyone else to end.
                 if (context != nullptr) {
                     Measure.runControl = RUN_TERMINATE;
+                    endedCycles = true;
                 }
                 Gui.abortRequested = 0;
                 break;
@@ -164,6 +166,11 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         }
         Sleep(sleepMs);
         ++slices;
+    }
+    if (endedCycles) {
+        // Like every change of the run control: the other threads' waits end
+        // now, not at the end of their steps.
+        Measure.wake.Notify();
     }
 
     {

@@ -515,9 +515,13 @@ bool Load::Closing() {
             return false;
         }
         std::string input;
-        if (StringToInput(line, input, &Router.analyzerIndex, &Router.portNumber) == 0) {
+        int analyzer = Router.analyzerIndex;
+        int port = Router.portNumber;
+        if (StringToInput(line, input, &analyzer, &port) == 0) {
             Missing();
         }
+        Router.analyzerIndex = analyzer;
+        Router.portNumber = port;
     } else if (EDITION == EDITION_IP) {
         for (int analyzer = 0; analyzer < kMaxAnalyzers; ++analyzer) {
             std::string empty;

@@ -769,6 +769,12 @@ int SnmpAgent_Init(Edition edition) {
     } else if (!subAgentIsConnected()) {
         ReportMasterAbsent();
     }
+    // Without the library the sub-agent stays off: its thread would have
+    // nothing to serve, and without the wake pipe nothing to wait on either,
+    // so that its loop would spin.
+    if (!libraryRuns) {
+        return 0;
+    }
     {
         std::lock_guard<std::mutex> guard(SnmpAgent.lock);
         SnmpAgent.runFlag = 1;

@@ -146,7 +146,8 @@ bool SnmpAgent_EditionPublishes(Edition edition);
 
 // Start and end, on the main thread: sets up the tree and the edition's
 // tables, attaches to the system's snmpd and starts the sub-agent's thread;
-// returns the thread's id (0 when it could not start). A missing or
+// returns the thread's id (0 when it could not start, and when the library
+// cannot run at all, which leaves the sub-agent off). A missing or
 // unreachable snmpd is reported once on the standard error and the sub-agent
 // keeps trying; the program runs on either way. Terminate stops the thread,
 // removes the registrations and frees everything; it does nothing when the

@@ -74,6 +74,29 @@ class LockedInt {
     int value_;
 };
 
+// An integer field of a record that is copied whole, for the fields that one
+// thread writes while another reads them (the instrument port the router
+// feeds, which a measurement thread moves and the input overview draws). It
+// is read and written like the int it stands for, each access atomic; a copy
+// takes the value as it stands.
+class SharedInt {
+  public:
+    SharedInt(int value = 0) : value_(value) {}
+    SharedInt(const SharedInt& other) : value_(other.value_.load()) {}
+    SharedInt& operator=(const SharedInt& other) {
+        value_.store(other.value_.load());
+        return *this;
+    }
+    SharedInt& operator=(int value) {
+        value_.store(value);
+        return *this;
+    }
+    operator int() const { return value_.load(); }
+
+  private:
+    std::atomic<int> value_;
+};
+
 // A first-in first-out queue of integers for several threads. Nothing blocks:
 // each call reports whether it moved exactly one element, and callers that
 // must wait poll with a sleep between tries.

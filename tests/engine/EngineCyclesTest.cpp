@@ -19,13 +19,16 @@
 
 #include "Clock.h"
 #include "EngineFixture.h"
+#include "ErrorHandling.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
+#include "MeasureThreadContext.h"
 #include "QvxControl.h"
+#include "SnmpResponseTimerControl.h"
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "Threads.h"
@@ -38,6 +41,10 @@ using nlohmann::json;
 namespace {
 
 constexpr int kWorkingColour = MakeColor(0, 255, 33);
+// Program time for the threads to end after an abort: thirty seconds of real
+// time at this test's scale of a hundredth. A thread in the middle of a
+// reconfiguration looks at the run control only after its instrument waits.
+constexpr int kThreadsEndLimitMs = 3000000;
 
 // The kinds of one port's requests, in order, as letters: S stop, W the
 // settling after the retune, M start, L lock read, R measurement row, D log
@@ -463,10 +470,118 @@ TEST_F(Cycles, AnAbortDuringARetryEndsAllThreads) {
     Start();
     ASSERT_TRUE(WaitFor([] { return AbortVisible() == 1; }));
     Gui.abortRequested = 1;
-    ASSERT_EQ(WaitForMeasureThreadsEnded(30000), 1);
+    ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
     EXPECT_EQ(Measure.runControl, RUN_TERMINATE);
     EXPECT_EQ(Main.state, STATE_READY);
     EXPECT_EQ(TableGetColumn("Error logs"), -1);
+}
+
+namespace {
+
+// A measurement thread whose retry the Abort has ended is held here, before
+// its own end, whose notification would wake every waiter in any case.
+std::atomic<bool> holdGivenUp{false};
+int HoldingErrorHandling(const std::string& text, int colour, int sleepMs, int row,
+                         int restorePicture, int warningPicture, int statusColumn,
+                         MeasureThreadContext* context) {
+    const int result = ErrorHandling(text, colour, sleepMs, row, restorePicture, warningPicture,
+                                     statusColumn, context);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (result == 0 && context != nullptr && Measure.runControl == RUN_TERMINATE &&
+           holdGivenUp && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST_F(Cycles, AnAbortDuringARetryWakesWhoeverWaitsAtOnce) {
+    constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+    constexpr double kWaitLimitSeconds = 30;
+    StartInstrument(1, 1);
+    SetConfiguration({Entry(0, 1, "one")});
+    sim_->SetFault({{"oid", std::string(QVX_BASE_OID) + ".3.2.1.6.1.16.2.0.0.0.0.1.1"},
+                    {"fault", "error-status"},
+                    {"status", "genErr"}});
+    ErrorHandlingHook = HoldingErrorHandling;
+    holdGivenUp = true;
+    // Started paused: the response indicator, whose ticks wake the waiters
+    // as well, ends before the cycles go on.
+    Measure.runControl = RUN_PAUSE;
+    Start();
+    ASSERT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }));
+    SetMeasureRunControl(RUN_ACTIVE);
+    ASSERT_TRUE(WaitFor([] { return AbortVisible() == 1; }));
+
+    std::atomic<bool> waiting{false};
+    std::atomic<double> waited{-1};
+    std::thread waiter([&] {
+        const auto since = std::chrono::steady_clock::now();
+        Measure.wake.WaitUntil(static_cast<int>(kWaitLimitSeconds * 1000 / kScale), [&] {
+            waiting = true;
+            return Measure.runControl == RUN_TERMINATE;
+        });
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    });
+    EXPECT_TRUE(WaitFor([&] { return waiting.load(); }));
+    // Pressed while the error shows, and again should a press have fallen
+    // between two of the retry's waits, each of which begins unpressed.
+    for (int press = 0; press < 40 && Measure.runControl != RUN_TERMINATE; ++press) {
+        WaitFor([] { return AbortVisible() == 1; });
+        {
+            std::lock_guard<OwnedLock> guard(Measure.lock);
+            Gui.abortRequested = 1;
+        }
+        WaitFor([] { return Measure.runControl == RUN_TERMINATE; }, 500);
+    }
+    waiter.join();
+    holdGivenUp = false;
+    EXPECT_LT(waited, kWaitLimitSeconds / 2) << "woken by the abort, not by the end of the wait";
+    ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+    EXPECT_EQ(Main.state, STATE_READY);
+}
+
+namespace {
+
+// The switch back to the configuration table happens once, by the start
+// when it made no thread, else by the last thread to end.
+int teardowns = 0;
+void CountTeardowns(int status) {
+    teardowns += status == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
+    StartInstrument(1, 2);
+    SetConfiguration({Entry(0, 1, "one"), Entry(0, 2, "two")});
+    MeasureHooks.setRecoverAfterRebootStatus = CountTeardowns;
+    struct Case {
+        const char* name;
+        MeasureThreadStarter starter;
+    };
+    const Case cases[] = {
+        {"no thread could be made", [](std::function<void()>) { return 0; }},
+        // The cycles are told to end (under the start's lock) as the first
+        // thread is made: it ends as soon as the start lets it run.
+        {"the thread made ends at once",
+         [](std::function<void()> fn) {
+             Measure.runControl = RUN_TERMINATE;
+             return StartDetachedThread(std::move(fn));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teardowns = 0;
+        Measure.runControl = RUN_ACTIVE;
+        MeasureStartThread = c.starter;
+        Start();
+        ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+        EXPECT_EQ(teardowns, 1);
+        EXPECT_EQ(Main.state, STATE_READY);
+        EXPECT_EQ(TableGetColumn("Error logs"), -1);
+    }
 }
 
 TEST_F(Cycles, AnIdleInputStopsMonitoringOncePerIdleStretch) {
