@@ -173,8 +173,12 @@ TEST(Process, StartedProgramGetsACleanStart) {
     sigaction(SIGUSR2, &ignore, &oldAction);
     const int open = ::open("/dev/null", O_RDONLY);  // inheritable
 
+    // The shell reads its own status with builtins only: before it forks a
+    // command, the shell blocks every signal for a moment, and a command
+    // that read the shell's status then would see them blocked.
     const std::string script =
-        "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$1.tmp\"; "
+        "while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";; "
+        "esac; done < /proc/$$/status > \"$1.tmp\"; "
         "[ -e /proc/$$/fd/" +
         std::to_string(open) +
         " ] && echo inherited >> \"$1.tmp\"; "
