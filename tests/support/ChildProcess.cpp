@@ -45,3 +45,21 @@ int WaitForChild(pid_t pid, int limitMs) {
     }
     return ExitStatusOf(status);
 }
+
+void UnblockSignalsInChild() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+SpawnWithNoSignalBlocked::SpawnWithNoSignalBlocked() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+}
+
+SpawnWithNoSignalBlocked::~SpawnWithNoSignalBlocked() {
+    posix_spawnattr_destroy(&attributes_);
+}

@@ -5,6 +5,7 @@
 // spreads its first choice by process and walks on from it through
 // 127.0.0.10 to 127.0.0.239), and waiting for a child or ending it.
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
@@ -28,3 +29,21 @@ int WaitForChild(pid_t pid, int limitMs);
 // Ends the child with SIGTERM, with SIGKILL when it has not ended after 5 s,
 // and returns its exit status.
 int EndChild(pid_t pid);
+
+// A test that ran the program in its own process still blocks the
+// session-end signals there, and a child inherits the blocked set: the
+// simulators, snmpd and the programs the tests start must take SIGTERM.
+// In a forked child before execve:
+void UnblockSignalsInChild();
+// For posix_spawn: attributes that start the child with no signal blocked.
+class SpawnWithNoSignalBlocked {
+  public:
+    SpawnWithNoSignalBlocked();
+    ~SpawnWithNoSignalBlocked();
+    SpawnWithNoSignalBlocked(const SpawnWithNoSignalBlocked&) = delete;
+    SpawnWithNoSignalBlocked& operator=(const SpawnWithNoSignalBlocked&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};

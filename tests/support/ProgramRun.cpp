@@ -45,8 +45,9 @@ ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(variables);
     pid_t pid = -1;
+    const SpawnWithNoSignalBlocked attributes;
     const int spawned =
-        posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, path.c_str(), &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + path);

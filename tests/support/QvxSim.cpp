@@ -81,11 +81,7 @@ bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPat
         // A test that dies must not leave its simulator behind: it would hold
         // the test's output open and its address taken.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // A test that ran the program in its own process still blocks the
-        // session-end signals there; the simulator must take SIGTERM.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        UnblockSignalsInChild();
         execve(argv[0], argv.data(), environ);
         _exit(127);
     }

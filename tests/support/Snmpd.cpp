@@ -95,6 +95,7 @@ bool Snmpd::TryStart(const std::string& address) {
     }
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        UnblockSignalsInChild();
         const int quiet = open("/dev/null", O_RDWR);
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(quiet, 0);

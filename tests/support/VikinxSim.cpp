@@ -90,6 +90,7 @@ bool VikinxSim::TryStart(const std::string& address, const std::string& mode, in
     }
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        UnblockSignalsInChild();
         dup2(pipeFds[1], STDOUT_FILENO);
         execve(argv[0], argv.data(), environ);
         _exit(127);
