@@ -75,3 +75,28 @@ function(orvane_module target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# orvane_objects(<out-var> SOURCES ... [LIBS ...] [INCLUDES ...] [DEFINITIONS ...])
+# One object library per source file, made once in the whole build: a test
+# source or fixture that several programs link (one per edition, or one per
+# test) is compiled once, with the usage requirements of the first program
+# that names it, and linked into each. <out-var> names the libraries for the
+# programs to link.
+function(orvane_objects out)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
+  set(libraries)
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
+               OUTPUT_VARIABLE path)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    string(MAKE_C_IDENTIFIER "objects_${relative}" library)
+    if(NOT TARGET ${library})
+      add_library(${library} OBJECT ${path})
+      target_link_libraries(${library} PUBLIC ${ARG_LIBS})
+      target_include_directories(${library} PRIVATE ${ARG_INCLUDES})
+      target_compile_definitions(${library} PRIVATE ${ARG_DEFINITIONS})
+    endif()
+    list(APPEND libraries ${library})
+  endforeach()
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
