@@ -64,6 +64,7 @@
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "TempFolder.h"
+#include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
@@ -391,7 +392,7 @@ class Window {
         QCoreApplication::processEvents();
         const QImage image = Panel()->grab().toImage();
         EXPECT_FALSE(image.isNull()) << state;
-        image.save(ScreenshotFolder() + "/" + ORVANE_TEST_PROGRAM + "-e2e-" +
+        image.save(ScreenshotFolder() + "/" + QString::fromStdString(TestProgramName()) + "-e2e-" +
                    QString::fromStdString(state) + ".png");
     }
     static std::string Label(int control) {
@@ -626,7 +627,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     const std::string source =
         router ? std::string(ORVANE_SOURCE_DIR) + "/tests/shell/settings/tsrouter-vikinx.cfg"
                : std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo-settings/" +
-                     ORVANE_TEST_PROGRAM + ".cfg";
+                     TestProgramName() + ".cfg";
     const DayFile day =
         MakeDayFile(source, sim.Address(), router ? vikinx->Address() : "", output.path());
     ASSERT_GE(day.entries.size(), 2u);
@@ -635,8 +636,8 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     WriteBytes(loadPath, day.bytes);
 
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     ProgramGuard program;
@@ -980,5 +981,5 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     unsetenv("ORVANE_REGISTRY");
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::printf("%s: %d entries, %zu measurements, %d CSV lines checked, %.1f s\n",
-                ORVANE_TEST_PROGRAM, entries, Measured().size(), csvLines, seconds);
+                TestProgramName().c_str(), entries, Measured().size(), csvLines, seconds);
 }

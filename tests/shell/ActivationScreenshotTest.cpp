@@ -29,6 +29,7 @@
 #include "QvxSim.h"
 #include "Startup.h"
 #include "TempFolder.h"
+#include "TestEdition.h"
 #include "Tools.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -102,12 +103,12 @@ TEST(ActivationScreenshots, ConnectedToTheDemoAndRetryingAFailure) {
     TempFolder registry;
     setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     ASSERT_EQ(StartUpProgram(argc, argv), 0);
-    const QString program = ORVANE_TEST_PROGRAM;
+    const QString program = QString::fromStdString(TestProgramName());
 
     // An error while connecting: the status line and the Abort button.
     Target("127.0.0.256");

@@ -37,6 +37,7 @@
 #include "QvxSim.h"
 #include "Startup.h"
 #include "TempFolder.h"
+#include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "gui.h"
@@ -114,7 +115,8 @@ class Window {
         view_.Refresh();
         QCoreApplication::processEvents();
         const QImage image = view_.PanelWidget(Gui.mainPanel)->grab().toImage();
-        image.save(ScreenshotFolder() + "/" + ORVANE_TEST_PROGRAM + "-" + name + ".png");
+        image.save(ScreenshotFolder() + "/" + QString::fromStdString(TestProgramName()) + "-" +
+                   name + ".png");
         return image;
     }
     // The label the panel gives the control.
@@ -137,8 +139,8 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
     setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     ASSERT_EQ(StartUpProgram(argc, argv), 0);

@@ -11,6 +11,7 @@
 #include "IoRecord.h"
 #include "OutputFiles.h"
 #include "OutputFilesFixture.h"
+#include "TestEdition.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const EditionCase kCases[] = {
 }  // namespace
 
 TEST_F(OutputFilesTest, EditionWritesItsFileTypesByteForByte) {
-    ASSERT_EQ(EDITION, ORVANE_TEST_EDITION);
+    ASSERT_EQ(EDITION, ExpectedTestEdition());
     int cases = 0;
     for (const EditionCase& c : kCases) {
         if (c.edition != EDITION) {

@@ -32,6 +32,7 @@
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TempFolder.h"
+#include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "gui.h"
@@ -136,8 +137,8 @@ TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
         }
         kill(getpid(), SIGTERM);
     });
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     int argc = 1;
     const int result = OrvaneMain(argc, argv);
     operatorThread.join();

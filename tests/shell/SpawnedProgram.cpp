@@ -88,9 +88,11 @@ bool WaitFor(const std::function<bool()>& cond, int limitMs) {
 }
 
 void SpawnedProgramTest::SetUp() {
-    program_ = temp_ / std::filesystem::path(ORVANE_PROGRAM_PATH).filename().string();
-    if (link(ORVANE_PROGRAM_PATH, program_.c_str()) != 0) {
-        std::filesystem::copy_file(ORVANE_PROGRAM_PATH, program_);
+    const char* built = std::getenv("ORVANE_PROGRAM_PATH");
+    ASSERT_NE(built, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";
+    program_ = temp_ / std::filesystem::path(built).filename().string();
+    if (link(built, program_.c_str()) != 0) {
+        std::filesystem::copy_file(built, program_);
     }
     out_ = temp_ / "out";
     std::filesystem::create_directories(out_);
@@ -136,7 +138,9 @@ void SpawnedProgramTest::Start(const std::vector<std::string>& arguments) {
     const std::string log = temp_ / "program.log";
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int started = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const SpawnWithNoSignalBlocked attributes;
+    const int started =
+        posix_spawn(&pid_, argv[0], &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(started, 0);
 }

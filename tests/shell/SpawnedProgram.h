@@ -6,8 +6,8 @@
 // files land there), headless, with its registry, autostart entries and
 // measurement folder ("out") in the test's folder, and what it says
 // appended to program.log there. For the tests that end the program and
-// start it again. The test's target defines ORVANE_PROGRAM_PATH, the program
-// to link.
+// start it again. The test's environment names the program to link
+// (ORVANE_PROGRAM_PATH).
 
 #include <sys/types.h>
 

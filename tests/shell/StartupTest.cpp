@@ -61,7 +61,7 @@ const EditionLook kLooks[] = {
 
 const EditionLook& ThisEdition() {
     for (const EditionLook& look : kLooks) {
-        if (look.edition == ORVANE_TEST_EDITION) {
+        if (look.edition == EDITION) {
             return look;
         }
     }

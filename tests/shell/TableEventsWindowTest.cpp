@@ -24,6 +24,7 @@
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "TempFolder.h"
+#include "TestEdition.h"
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -49,8 +50,8 @@ TEST(TableEventsWindow, ATypedCellIsRecordedAndAnActivePeriodClickOpensTheEditor
     TempFolder registry;
     setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     ASSERT_EQ(StartUpProgram(argc, argv), 0);

@@ -28,7 +28,7 @@ constexpr int kGrey = MakeColor(224, 224, 224);
 const std::string kAllDay = "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59";
 
 bool Is(const char* editions) {
-    return std::string(editions).find(ORVANE_TEST_EDITION) != std::string::npos;
+    return std::string(editions).find(EDITION) != std::string::npos;
 }
 
 void SetInput(ConfigurationEntry& entry, int analyzer, int port) {

@@ -26,6 +26,7 @@
 #include "QvxControl.h"
 #include "TableControl.h"
 #include "TableUndo.h"
+#include "TestEdition.h"
 #include "UiResponder.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -59,8 +60,8 @@ int CountPixels(const QImage& image, QRgb colour) {
 
 TEST(ApeScreenshot, AWeekOfEntriesWithAConflict) {
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     RegisterOrvanePanelResources();
@@ -93,7 +94,8 @@ TEST(ApeScreenshot, AWeekOfEntriesWithAConflict) {
     const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
     const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
     QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + "/" + ORVANE_TEST_PROGRAM + "-ape-week.png"));
+    EXPECT_TRUE(
+        image.save(folder + "/" + QString::fromStdString(TestProgramName()) + "-ape-week.png"));
     EXPECT_EQ(image.size(), QSize(1000, 710));
     // The selected entry's conflict minutes are drawn in their own orange.
     EXPECT_GT(CountPixels(image, qRgb(255, 220, 150)), 100);

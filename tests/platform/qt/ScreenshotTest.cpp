@@ -25,6 +25,7 @@
 #include "GuiRecord.h"
 #include "QtView.h"
 #include "Startup.h"
+#include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
 
@@ -96,8 +97,8 @@ QImage Shot(QtView& view, int panel, const QString& name) {
 
 TEST(Screenshots, MainAndEditorPanelsAtStartUp) {
     static int argc = 1;
-    static char name[] = ORVANE_TEST_PROGRAM;
-    static char* argv[] = {name, nullptr};
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
     QtView view(argc, argv);
     AttachUserInterfaceView(&view);
     ASSERT_EQ(StartUpProgram(argc, argv), 0);
@@ -107,7 +108,7 @@ TEST(Screenshots, MainAndEditorPanelsAtStartUp) {
     EXPECT_TRUE(font.supportsCharacter(QChar('A')));
     EXPECT_TRUE(QFontInfo(QApplication::font()).family().contains("DejaVu"));
 
-    const QString program = ORVANE_TEST_PROGRAM;
+    const QString program = QString::fromStdString(TestProgramName());
     const QImage main = Shot(view, Gui.mainPanel, program + "-main");
     EXPECT_EQ(main.size(), QSize(1000, 710));
     DisplayPanel(Gui.apePanel);
