@@ -25,6 +25,16 @@ if(NOT ORVANE_SANITIZE STREQUAL "")
   add_compile_options(-g1)
 endif()
 
+# gold, which comes with binutils, links the hundreds of test programs in
+# about half the time of the default linker, with the same rules for
+# archives (a test's stand-in for a library function keeps the library's
+# member out).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold ORVANE_HAVE_GOLD)
+if(ORVANE_HAVE_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
 # Every test program carries the debug information of all it links; kept
 # compressed, a build of the hundreds of test programs takes a fraction of the
 # disk, and the sanitizers' symbolizer still reads it.
