@@ -18,6 +18,17 @@ elseif(NOT ORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVANE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# The sanitizers' settings for every test of the build: the programs, the
+# fuzzers' corpus runs and the benchmarks' short runs included.
+set(ORVANE_SANITIZER_ENVIRONMENT)
+if(ORVANE_SANITIZE STREQUAL "thread")
+  set(ORVANE_SANITIZER_ENVIRONMENT
+      "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+elseif(ORVANE_SANITIZE STREQUAL "address")
+  set(ORVANE_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # A sanitizer build is for finding faults: line tables are all its reports
 # need, and they take a fraction of the compile and link time of full debug
 # information.

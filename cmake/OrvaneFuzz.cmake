@@ -55,11 +55,8 @@ function(orvane_fuzz_target name)
           list(APPEND corpus ${ARG_CORPUS}/${variant})
         endif()
         add_test(NAME ${target} COMMAND ${target} ${corpus})
-        set(environment "ORVANE_TEST_BUILD_DIR=${PROJECT_BINARY_DIR}")
-        if(ORVANE_SANITIZE STREQUAL "address")
-          list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-               "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-        endif()
+        set(environment "ORVANE_TEST_BUILD_DIR=${PROJECT_BINARY_DIR}"
+            ${ORVANE_SANITIZER_ENVIRONMENT})
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300
                              LABELS fuzz-corpus)
       endif()
