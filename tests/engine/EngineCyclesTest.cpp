@@ -45,6 +45,9 @@ constexpr int kWorkingColour = MakeColor(0, 255, 33);
 // time at this test's scale of a hundredth. A thread in the middle of a
 // reconfiguration looks at the run control only after its instrument waits.
 constexpr int kThreadsEndLimitMs = 3000000;
+// Program time for a thread to park after a pause, at the same scale: the
+// step it is in must end first.
+constexpr int kParkLimitMs = 3000000;
 
 // The kinds of one port's requests, in order, as letters: S stop, W the
 // settling after the retune, M start, L lock read, R measurement row, D log
@@ -255,7 +258,7 @@ TEST_F(Cycles, APauseParksEveryThreadSilentlyAndContinueReconfiguresInFull) {
     EXPECT_EQ(Count(running, RequestKind::MonitorStop, 1, 1), 1) << "configured once";
 
     ASSERT_EQ(SetMeasureRunControl(RUN_PAUSE), RUN_PAUSE);
-    ASSERT_EQ(WaitForParkedMeasureThreads(30000), 1);
+    ASSERT_EQ(WaitForParkedMeasureThreads(kParkLimitMs), 1);
     sim_->ClearLog();
     // Parked for 20 s of program time: nothing goes to the instrument.
     const double parked = ClockSeconds();
@@ -355,7 +358,7 @@ TEST_F(Cycles, AParkInTheActivePeriodTestResumesWithTheEntryToTake) {
                                                               getLogs);
         };
         Start();
-        ASSERT_EQ(WaitForParkedMeasureThreads(30000), 1);
+        ASSERT_EQ(WaitForParkedMeasureThreads(kParkLimitMs), 1);
         ASSERT_TRUE(WaitFor([] { return Measure.activeThreadCount == 0; }));
         std::size_t parkedAt = 0;
         {

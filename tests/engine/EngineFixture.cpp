@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Clock.h"
 #include "Edition.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
@@ -76,7 +77,9 @@ void EngineTest::TearDown() {
     if (Measure.threadCount != 0 || Measure.startRunning != 0) {
         StopMeasurement();
     }
-    EXPECT_EQ(WaitForMeasureThreadsEnded(60000), 1);
+    // A minute of real time, however fast the program's clock runs: a busy
+    // machine takes its time to end a thread in the middle of a request.
+    EXPECT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
     EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }));
     sim_.reset();
     Router = RouterRecord{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ButtonThreads.h"
+#include "Clock.h"
 #include "EngineFixture.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
@@ -116,7 +117,8 @@ class ButtonThreads : public EngineTest {
         measureThreadsStarted = 0;
     }
     void TearDown() override {
-        EXPECT_EQ(WaitForButtonThreads(60000), 1);
+        // A minute of real time, however fast the program's clock runs.
+        EXPECT_EQ(WaitForButtonThreads(static_cast<int>(60000 / ClockScale())), 1);
         SetCtrlAttribute(Gui.mainPanel, TIMER_RESUME, CtrlAttr::Enabled, 0);
         SetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, 0);
         MeasureHooks.setRecoverAfterRebootStatus = nullptr;
