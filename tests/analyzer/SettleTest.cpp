@@ -48,8 +48,8 @@ TEST_F(Settle, WaitsForTheLossThenForAStableStretchWithinItsLimits) {
         json behaviour;
         double shortest, longest;
     };
-    // At this scale a request takes a noticeable share of a poll; the bounds
-    // allow for it and still tell the three endings apart.
+    // A request takes a share of a poll, the more on a busy machine; the
+    // bounds allow for it and still tell the three endings apart.
     const Case cases[] = {
         // Lost from the retune on, so that the first poll sees the loss
         // however late a loaded machine lets it come; the loss begins with
