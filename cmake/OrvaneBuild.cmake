@@ -39,11 +39,14 @@ endif()
 # gold, which comes with binutils, links the hundreds of test programs in
 # about half the time of the default linker, with the same rules for
 # archives (a test's stand-in for a library function keeps the library's
-# member out).
-include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=gold ORVANE_HAVE_GOLD)
-if(ORVANE_HAVE_GOLD)
-  add_link_options(-fuse-ld=gold)
+# member out). With clang's sanitizer runtimes it warns at every link, so
+# the fuzzing builds keep the default.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold ORVANE_HAVE_GOLD)
+  if(ORVANE_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 
 # Every test program carries the debug information of all it links; kept
