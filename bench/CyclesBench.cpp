@@ -1,5 +1,6 @@
 #include "CyclesBench.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +32,9 @@ std::atomic<long> measured{0};
 
 namespace {
 
+// The entries measured by each input (analyzer by analyzer, port by port).
+std::atomic<long> measuredByInput[kInputs];
+
 void (*shellWrite)(ConfigurationEntry&, const RfResults&, const std::vector<LogEntry>&) = nullptr;
 
 // Counts every measured entry on its way to the files.
@@ -38,6 +42,10 @@ void CountingWrite(ConfigurationEntry& entry, const RfResults& results,
                    const std::vector<LogEntry>& logEntries) {
     if (shellWrite != nullptr) {
         shellWrite(entry, results, logEntries);
+    }
+    const int input = entry.analyzer * kPorts + entry.port - 1;
+    if (input >= 0 && input < kInputs) {
+        ++measuredByInput[input];
     }
     ++measured;
 }
@@ -56,6 +64,14 @@ bool Detect(QvxSim& sim) {
 }
 
 }  // namespace
+
+long FewestMeasuredOfAnInput() {
+    long fewest = measuredByInput[0];
+    for (const std::atomic<long>& count : measuredByInput) {
+        fewest = std::min(fewest, count.load());
+    }
+    return fewest;
+}
 
 json ScenarioPort(double signalLostSeconds) {
     return {{"capability", {"DVBT2"}},

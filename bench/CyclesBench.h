@@ -40,6 +40,8 @@ bool WaitFor(Done done, double limitSeconds) {
 // The entries measured so far, counted on their way to the files once
 // PrepareRun has run.
 extern std::atomic<long> measured;
+// The fewest entries measured so far by one input.
+long FewestMeasuredOfAnInput();
 
 // One port of the scenario: DVB-T2, its LED at once, and its signal lost for
 // signalLostSeconds after every retune.

@@ -13,8 +13,9 @@
 //   last (flat: the memory within 5%, the threads equal);
 // - the measurement files' data lines against the measured entries (equal),
 //   every line whole (ending in CR LF);
-// - the requests per measured entry, period by period (constant: each within
-//   10% of the first, whose figure starts after the first pass);
+// - the requests per measured entry over windows of the same number of
+//   entries measured to their end, from the end of every input's first pass
+//   on (constant: each window within 10% of the first);
 // - whether the log numbering wrapped within the run.
 // Exits 1 when a figure is not flat, equal or constant, 2 when the run
 // itself fails.
@@ -27,6 +28,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -66,6 +68,45 @@ constexpr double kSignalLostSeconds = 0.3;
 
 constexpr double kMemoryTargetRatio = 1.05;
 constexpr double kRequestsTolerance = 0.10;
+// The fewest entries of a window of the requests per entry: four per input,
+// so that the entries in progress at its ends weigh a few hundredths at most.
+constexpr long kFewestWindowEntries = 4 * kInputs;
+
+// The requests the simulator had received when so many entries were measured.
+struct RequestSample {
+    long measured = 0;
+    std::uint64_t requests = 0;
+};
+
+// The requests per entry in `windows` windows of the same number of measured
+// entries, from the samples (in order; the first one opens the first
+// window). A window of program time holds as many entries as the machine's
+// speed allows: on a busy machine the first one held a few dozen, and the
+// requests of the 32 entries in progress at its two ends moved its figure by
+// a tenth. Empty when there are too few entries for the windows.
+std::vector<double> RequestsPerEntry(const std::vector<RequestSample>& samples, int windows) {
+    std::vector<double> figures;
+    if (samples.size() < 2) {
+        return figures;
+    }
+    const long entries = samples.back().measured - samples.front().measured;
+    if (entries < windows * kFewestWindowEntries) {
+        return figures;
+    }
+    RequestSample open = samples.front();
+    std::size_t next = 1;
+    for (int w = 1; w <= windows; ++w) {
+        const long end = samples.front().measured + entries * w / windows;
+        while (samples[next].measured < end) {
+            ++next;
+        }
+        const RequestSample& close = samples[next];
+        figures.push_back(static_cast<double>(close.requests - open.requests) /
+                          static_cast<double>(close.measured - open.measured));
+        open = close;
+    }
+    return figures;
+}
 
 // The entries of a /proc folder, "." and ".." left out.
 int CountEntries(const char* folder) {
@@ -188,8 +229,8 @@ int Run(const std::string& folder, const Options& options) {
                 kInputs, kEntriesPerInput, options.measurementSeconds, options.days, scale);
     std::printf("  program time starts %s; the log numbering starts at %llu\n",
                 DateText(GetCurrentDateTime()).c_str(), static_cast<unsigned long long>(firstLog));
-    std::printf("  %-6s %-19s %10s %8s %6s %10s %12s %10s\n", "day", "ends at", "RSS kB", "threads",
-                "fds", "entries", "requests", "per entry");
+    std::printf("  %-6s %-19s %10s %8s %6s %10s %12s\n", "day", "ends at", "RSS kB", "threads",
+                "fds", "entries", "requests");
     std::fflush(stdout);
 
     SetConfiguration(options.measurementSeconds);
@@ -207,13 +248,35 @@ int Run(const std::string& folder, const Options& options) {
     // before the run counts as stuck.
     const double periodLimitSeconds = 3.0 * periodSeconds * scale + 60.0;
     std::vector<DaySample> samples;
-    std::vector<double> perEntry;
-    // The requests per entry count from the end of the first pass, the
-    // start-up's own requests aside.
-    long firstPassMeasured = 0;
-    std::uint64_t firstPassRequests = 0;
+    // The requests per entry count from the end of every input's first
+    // pass, the start-up's own requests aside, in as many windows as there
+    // are periods after the first; sampled kSamplesPerPeriod times a period,
+    // into room made before the first figure of memory.
+    constexpr int kSamplesPerPeriod = 64;
+    const double sampleStep = periodSeconds / kSamplesPerPeriod;
+    double nextSample = 0.0;
     bool firstPassSeen = false;
-    bool baselineTaken = false;
+    std::vector<RequestSample> requestSamples;
+    requestSamples.reserve(static_cast<std::size_t>(periods * kSamplesPerPeriod + 1));
+    const int windows = std::max(2, periods - 1);
+    const auto sampleRequests = [&](bool now) {
+        // Every input past its first pass: an input that the machine kept
+        // behind still pays for its first reads of its port (the whole event
+        // log among them) in the first window otherwise.
+        if (!firstPassSeen && FewestMeasuredOfAnInput() < kEntriesPerInput) {
+            return;
+        }
+        if (!firstPassSeen || now || ClockSeconds() - origin >= nextSample) {
+            const long entries = measured;
+            requestSamples.push_back({entries, RequestsSoFar(sim)});
+            nextSample = ClockSeconds() - origin + sampleStep;
+            firstPassSeen = true;
+        }
+    };
+    const auto windowsFilled = [&] {
+        return firstPassSeen && measured - requestSamples.front().measured >=
+                                    static_cast<long>(windows) * kFewestWindowEntries;
+    };
     const auto fail = [](const char* what, int period) {
         std::fprintf(stderr, "period %d: %s\n", period, what);
         StopMeasurement();
@@ -225,11 +288,7 @@ int Run(const std::string& folder, const Options& options) {
             if (Steady::now() > realDeadline) {
                 return fail("did not end in time", period);
             }
-            if (!firstPassSeen && measured >= kInputs * kEntriesPerInput) {
-                firstPassSeen = true;
-                firstPassMeasured = measured;
-                firstPassRequests = RequestsSoFar(sim);
-            }
+            sampleRequests(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         DaySample sample;
@@ -242,33 +301,30 @@ int Run(const std::string& folder, const Options& options) {
         if (!HighestLogNumber(sample.highestLog)) {
             return fail("the log's info row could not be read", period);
         }
-        // A period's requests per entry count from the end of the first
-        // pass or of the period before, whichever is later; a period that
-        // ends before the first pass has no figure.
-        double figure = std::nan("");
-        if (firstPassSeen) {
-            // After a figure the count goes on from the period before.
-            const long entriesBefore = baselineTaken ? samples.back().measured : firstPassMeasured;
-            const std::uint64_t requestsBefore =
-                baselineTaken ? samples.back().requests : firstPassRequests;
-            if (sample.measured <= entriesBefore) {
-                return fail("no entry measured", period);
-            }
-            figure = static_cast<double>(sample.requests - requestsBefore) /
-                     static_cast<double>(sample.measured - entriesBefore);
-            perEntry.push_back(figure);
-            baselineTaken = true;
+        if (!samples.empty() && sample.measured <= samples.back().measured) {
+            return fail("no entry measured", period);
         }
         samples.push_back(sample);
         char day[16];
         std::snprintf(day, sizeof day, "%g", static_cast<double>(period) / periodsPerDay);
-        std::printf("  %-6s %-19s %10ld %8d %6d %10ld %12llu %10.2f\n", day, sample.date.c_str(),
+        std::printf("  %-6s %-19s %10ld %8d %6d %10ld %12llu\n", day, sample.date.c_str(),
                     sample.memory, sample.threads, sample.descriptors, sample.measured,
-                    static_cast<unsigned long long>(sample.requests), figure);
+                    static_cast<unsigned long long>(sample.requests));
         std::fflush(stdout);
     }
-    if (perEntry.size() < 2) {
-        std::fprintf(stderr, "the first pass took too long for two figures of requests\n");
+    // A busy machine measures fewer entries in the run's program time: the
+    // cycles go on until the windows have their entries, within a period's
+    // limit.
+    const auto extraDeadline = Steady::now() + std::chrono::duration<double>(periodLimitSeconds);
+    while (!windowsFilled() && Steady::now() < extraDeadline) {
+        sampleRequests(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sampleRequests(true);
+    const std::vector<double> perEntry = RequestsPerEntry(requestSamples, windows);
+    if (perEntry.empty()) {
+        std::fprintf(stderr, "too few entries after the first pass for %d windows\n", windows);
+        StopMeasurement();
         return 2;
     }
     StopMeasurement();
@@ -312,10 +368,13 @@ int Run(const std::string& folder, const Options& options) {
         "entries %ld: %s\n",
         lines, broken, files, measuredTotal, linesEqual ? "equal" : "NOT EQUAL");
     std::printf(
-        "  requests per entry: first period %.2f, day %d %.2f, widest %.2f%% off the first "
-        "(within %.0f%%): %s\n",
-        perEntry.front(), options.days, perEntry.back(), 100.0 * worstDeviation,
-        100.0 * kRequestsTolerance, requestsConstant ? "constant" : "NOT CONSTANT");
+        "  requests per entry in %zu windows of %ld entries: first %.2f, last %.2f, widest "
+        "%.2f%% off the first (within %.0f%%): %s\n",
+        perEntry.size(),
+        (requestSamples.back().measured - requestSamples.front().measured) /
+            static_cast<long>(perEntry.size()),
+        perEntry.front(), perEntry.back(), 100.0 * worstDeviation, 100.0 * kRequestsTolerance,
+        requestsConstant ? "constant" : "NOT CONSTANT");
     if (wrapped) {
         std::printf("  log numbering wrapped by day %g (first port at %u)\n",
                     static_cast<double>(wrapPeriod) / periodsPerDay, last.highestLog);

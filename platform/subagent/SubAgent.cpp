@@ -14,9 +14,11 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,9 @@
 #include <mutex>
 
 #include "SnmpLibrary.h"
+
+// The library's session with the master (declared in none of its headers).
+extern "C" netsnmp_session* main_session;
 
 namespace {
 
@@ -113,7 +118,37 @@ class SigpipeBlock {
     bool pendingBefore_ = false;
 };
 
+// The library's receive on the master's socket. When the read fails (the
+// master ended while a message of ours lay unread in its socket, so the read
+// ends in ECONNRESET), it returns without freeing the address buffer it made
+// for the message, and nobody else holds it: 110 bytes lost at every such end
+// of snmpd. The sub-agent's receive takes that failure itself, with the same
+// result for the library (the read fails, and the session ends), and hands
+// every other read to the library.
+using TransportReceive = int (*)(netsnmp_transport*, void*, int, void**, int*);
+TransportReceive libraryReceive = nullptr;  // used inside library calls only, never at once
+
+int ReceiveFromMaster(netsnmp_transport* transport, void* buffer, int size, void** opaque,
+                      int* opaqueLength) {
+    char first = 0;
+    if (recv(transport->sock, &first, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+        errno != EWOULDBLOCK && errno != EINTR) {
+        *opaque = nullptr;
+        *opaqueLength = 0;
+        return -1;
+    }
+    return libraryReceive(transport, buffer, size, opaque, opaqueLength);
+}
+
 int OnAttached(int, int, void*, void*) {
+    // Each attachment opens a new transport to the master.
+    netsnmp_transport* transport =
+        main_session != nullptr ? snmp_sess_transport(snmp_sess_pointer(main_session)) : nullptr;
+    if (transport != nullptr && transport->f_recv != nullptr &&
+        transport->f_recv != ReceiveFromMaster) {
+        libraryReceive = transport->f_recv;
+        transport->f_recv = ReceiveFromMaster;
+    }
     attached.store(true);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "QvxsimCatalogue.h"
 
@@ -122,16 +123,36 @@ void WriteInfo(SimMib& mib, const PortBehaviour& port, const LogInfo& info) {
     }
 }
 
-void RemoveEntry(SimMib& mib, const PortBehaviour& port, std::uint64_t sequence) {
-    for (std::uint32_t column = 2; column <= 9; ++column) {
-        mib.RemoveObject(EntryOid(port, column, sequence));
+// The OIDs of the entry columns 2-9 without their sequence number, made once
+// for a removal of many entries: a clearing of a full log removes thousands,
+// and building each OID from its text made one SET of the clearing last
+// longer than a manager waits for its answer on a busy machine.
+class EntryColumns {
+  public:
+    explicit EntryColumns(const PortBehaviour& port) {
+        for (std::uint32_t column = 2; column <= 9; ++column) {
+            SimOid oid = EntryOid(port, column, 0);
+            oid.pop_back();
+            columns_.push_back(std::move(oid));
+        }
     }
-}
+    void Remove(SimMib& mib, std::uint64_t sequence) {
+        for (SimOid& oid : columns_) {
+            oid.push_back(static_cast<std::uint32_t>(sequence));
+            mib.RemoveObject(oid);
+            oid.pop_back();
+        }
+    }
+
+  private:
+    std::vector<SimOid> columns_;
+};
 
 void DropOldest(SimMib& mib, const PortBehaviour& port, std::uint64_t count) {
     LogInfo info = ReadInfo(mib, port);
+    EntryColumns entries(port);
     for (std::uint64_t i = 0; i < count && info.count > 0; ++i) {
-        RemoveEntry(mib, port, info.lowest);
+        entries.Remove(mib, info.lowest);
         info.lowest = (info.lowest + 1) % SEQUENCE_RANGE;
         --info.count;
     }
@@ -184,8 +205,9 @@ void Append(SimMib& mib, const PortBehaviour& port, const NewEntry& entry) {
 
 void Clear(SimMib& mib, const PortBehaviour& port, std::optional<std::uint32_t> restart) {
     LogInfo info = ReadInfo(mib, port);
+    EntryColumns entries(port);
     for (std::uint64_t i = 0; i < info.count; ++i) {
-        RemoveEntry(mib, port, (info.lowest + i) % SEQUENCE_RANGE);
+        entries.Remove(mib, (info.lowest + i) % SEQUENCE_RANGE);
     }
     if (restart) {
         info.lowest = *restart;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,6 +48,14 @@ int LevelColumn() {
         default:
             return 7;
     }
+}
+
+std::map<std::string, SubAgentObject> ByOid(const std::vector<SubAgentObject>& objects) {
+    std::map<std::string, SubAgentObject> byOid;
+    for (const SubAgentObject& object : objects) {
+        byOid[object.oid] = object;
+    }
+    return byOid;
 }
 
 class EngineSubAgent : public EngineTest {
@@ -91,17 +100,66 @@ class EngineSubAgent : public EngineTest {
     }
 
     // A walk of the whole tree while no cycle writes (they write their results
-    // under the measurement lock), so that it shows one moment of the tables.
-    // snmpwalk waits 1 s for each answer: a machine busy enough to miss that
-    // gets a few more walks.
-    SubAgentWalk Snapshot() const {
+    // under the measurement lock), so that it shows one moment of the tables;
+    // alongside() runs under the same lock. Walked again until it shows the
+    // whole tree: while the sub-agent attaches again (after snmpd restarts,
+    // or after snmpd gave up on an answer that a busy machine made late) its
+    // subtrees come back one by one, and a walk may end before some of them.
+    // The last walk is returned when the time is up, for the test to fail on.
+    SubAgentWalk Snapshot(const std::function<void()>& alongside = {}) const {
         SubAgentWalk walk;
-        for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
-            std::lock_guard<OwnedLock> guard(Measure.lock);
-            walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
-        }
+        int walks = 0;
+        WaitFor(
+            [&] {
+                std::lock_guard<OwnedLock> guard(Measure.lock);
+                walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+                if (alongside) {
+                    alongside();
+                }
+                return ++walks >= kMostWalks || IsWhole(walk);
+            },
+            kWalkLimitMs);
         return walk;
     }
+
+    // Whether the walk ended normally and holds every table of each alias it
+    // counts: its Alias and Info rows and, once measured, its newest Meas row
+    // and its MeasCurrent row.
+    static bool IsWhole(const SubAgentWalk& walk) {
+        if (walk.status != 0 || !walk.ended) {
+            return false;
+        }
+        const std::map<std::string, SubAgentObject> objects = ByOid(walk.objects);
+        const auto count = objects.find(SubAgentTableOid(EDITION, SubAgentTable::AliasCount));
+        if (count == objects.end()) {
+            return false;
+        }
+        for (int row = 1; row <= std::atoi(count->second.value.c_str()); ++row) {
+            const auto alias = objects.find(AliasRowOid(EDITION, row));
+            if (alias == objects.end()) {
+                return false;
+            }
+            const std::string& name = alias->second.value;
+            const auto last = objects.find(InfoOid(EDITION, 2, name));
+            const auto measured = objects.find(InfoOid(EDITION, 3, name));
+            if (objects.count(InfoOid(EDITION, 1, name)) == 0 || last == objects.end() ||
+                measured == objects.end()) {
+                return false;
+            }
+            if (std::atoi(measured->second.value.c_str()) > 0 &&
+                (objects.count(MeasOid(EDITION, 2, std::atoi(last->second.value.c_str()), name)) ==
+                     0 ||
+                 objects.count(MeasCurrentOid(EDITION, LevelColumn(), name)) == 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Each walk takes at most the tools' wait per request; a sub-agent that
+    // lost its master is back within a few seconds.
+    static constexpr int kWalkLimitMs = 60000;
+    static constexpr int kMostWalks = 200;
 
     static Snmpd* snmpd;
     TempFolder registry_;
@@ -109,14 +167,6 @@ class EngineSubAgent : public EngineTest {
 };
 
 Snmpd* EngineSubAgent::snmpd = nullptr;
-
-std::map<std::string, SubAgentObject> ByOid(const std::vector<SubAgentObject>& objects) {
-    std::map<std::string, SubAgentObject> byOid;
-    for (const SubAgentObject& object : objects) {
-        byOid[object.oid] = object;
-    }
-    return byOid;
-}
 
 // The alias's Info row read from the walk; fails the test when a column is
 // missing.
@@ -286,15 +336,11 @@ TEST_F(EngineSubAgent, ResultsMeasuredWhileSnmpdRestartsReachTheTablesAfterIt) {
 
     // One moment of the tables: the walk and the sub-agent's own rows under
     // the measurement lock, which the cycles take to write their results.
-    // Retried as in Snapshot.
-    SubAgentWalk walk;
     AliasRows now[2];
-    for (int attempt = 0; attempt < 5 && (attempt == 0 || walk.status != 0); ++attempt) {
-        std::lock_guard<OwnedLock> guard(Measure.lock);
-        walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+    const SubAgentWalk walk = Snapshot([&now] {
         now[0] = Rows(1);
         now[1] = Rows(2);
-    }
+    });
     ASSERT_EQ(walk.status, 0) << walk.errors;
     EXPECT_TRUE(walk.ended);
     const std::map<std::string, SubAgentObject> objects = ByOid(walk.objects);

@@ -126,7 +126,8 @@ TEST(QvxsimBehaviour, LogNumberingAcrossClearingsBurstsCapacityAndVanishing) {
 
     // The program's clearing goes on counting; with clearRestartsAt it
     // starts there. Either way the clearing itself is the first entry (408).
-    ASSERT_EQ(qvx.Set({CLEAR, "i", "1"}).status, 0);
+    const ProgramOutput clear = qvx.Set({CLEAR, "i", "1"});
+    ASSERT_EQ(clear.status, 0) << clear.out << clear.err;
     EXPECT_EQ(qvx.Get(std::vector<std::string>{LOWEST, HIGHEST, COUNT}),
               (std::vector<std::string>{"2598", "2598", "1"}));
     qvx.sim.SetBehaviour(1, 1, {{"clearRestartsAt", 7}});

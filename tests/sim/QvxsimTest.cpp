@@ -119,7 +119,7 @@ TEST(Qvxsim, SetWritesWithTheWriteCommunityAndOtherCommunitiesGetNoAnswer) {
               17);
 
     const ProgramOutput stranger =
-        tools.Run("snmpget", {"-c", "stranger", sim.Address(), BASE + ".1.0"});
+        tools.Run("snmpget", {"-t", "1", "-c", "stranger", sim.Address(), BASE + ".1.0"});
     EXPECT_NE(stranger.status, 0);
     EXPECT_NE(stranger.err.find("Timeout"), std::string::npos) << stranger.err;
     // The log shows every request that arrived, the unanswered one too.
@@ -161,8 +161,11 @@ TEST(Qvxsim, FaultsSetAtRunTimeChangeTheRepliesUntilCleared) {
         json fault = c.fault;
         fault["oid"] = BASE + ".1.0";
         sim.SetFault(fault);
-        const ProgramOutput run =
-            tools.Run("snmpget", {"-c", "looker", sim.Address(), BASE + ".1.0"});
+        std::vector<std::string> args = {"-c", "looker", sim.Address(), BASE + ".1.0"};
+        if (c.expected == "Timeout") {
+            args.insert(args.begin(), {"-t", "1"});  // silence is the answer: no need to wait
+        }
+        const ProgramOutput run = tools.Run("snmpget", args);
         if (run.status == 0) {
             EXPECT_EQ(run.out, c.expected) << fault.dump();
         } else {

@@ -9,7 +9,12 @@ NetSnmpTools::NetSnmpTools() {
 }
 
 ProgramOutput NetSnmpTools::Run(const std::string& tool, std::vector<std::string> args) const {
-    args.insert(args.begin(), {"-v1", "-On", "-t", "1", "-r", "0"});
+    // Ten seconds for an answer: a busy machine keeps an agent (or snmpd and
+    // its sub-agent) from answering within a second, and a test that reads a
+    // time-out as a failure would fail for the machine's load. No retry: a
+    // repeated SET that did arrive would be applied twice (a second log
+    // clearing, say).
+    args.insert(args.begin(), {"-v1", "-On", "-t", "10", "-r", "0"});
     return RunProgramCapturing("/usr/bin/" + tool, args, environment_);
 }
 

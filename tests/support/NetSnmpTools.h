@@ -1,9 +1,11 @@
 #pragma once
 
 // Net-SNMP's own command-line tools (snmpget, snmpwalk, snmpset) as checks
-// that nobody here wrote: SNMPv1, numeric OIDs, no MIB files, one try of one
-// second, and a private folder for what they keep, so that nothing outside
-// the test is read or written.
+// that nobody here wrote: SNMPv1, numeric OIDs, no MIB files, one try of ten
+// seconds, and a private folder for what they keep, so that nothing outside
+// the test is read or written. A check that expects no answer, or polls an
+// agent that is still starting, gives its own shorter wait first in args
+// ({"-t", "1", ...}): the later option wins.
 
 #include <string>
 #include <vector>

@@ -65,7 +65,10 @@ bool Snmpd::TryStart(const std::string& address) {
              << "master agentx\n"
              << "agentXSocket " << socket_ << "\n"
              << "agentXPerms 0600 0700\n"
-             << "agentXTimeout 1\n"
+             // A sub-agent that a busy machine keeps from answering in time
+             // is dropped, and attaches again only after its next ping: snmpd
+             // waits five seconds for it, well within the tools' ten.
+             << "agentXTimeout 5\n"
              << "agentXRetries 0\n"
              << "dontLogTCPWrappersConnects yes\n";
         file << "view published included " << SYSTEM_GROUP_OID << "\n";
@@ -112,8 +115,10 @@ bool Snmpd::TryStart(const std::string& address) {
             return false;  // the address is taken: the caller tries the next one
         }
         if (std::filesystem::exists(socket_)) {
+            // A request that comes before snmpd listens on its port goes
+            // unanswered: each try waits a second, and the loop tries again.
             const ProgramOutput answer =
-                tools.Run("snmpget", {"-c", "public", address, ".1.3.6.1.2.1.1.1.0"});
+                tools.Run("snmpget", {"-t", "1", "-c", "public", address, ".1.3.6.1.2.1.1.1.0"});
             if (answer.status == 0) {
                 pid_ = pid;
                 address_ = address;
