@@ -103,14 +103,14 @@ TEST(DemoHour, TheDemoRunsAnHourByItselfAndEveryActiveEntryIsMeasured) {
         }
         MeasureHooks.writeMeasurementToFiles = CountMeasurement;
         PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-        if (!DemoWaitFor([] { return Main.state == STATE_RUNNING; })) {
+        if (!WaitFor([] { return Main.state == STATE_RUNNING; })) {
             return;
         }
         // The program's hour, watched for anything but running cycles: a
         // pause lasts until someone continues it (or the auto resume, half
         // an hour later), so a watch this close cannot miss one.
         const double start = ClockSeconds();
-        hourDone = DemoWaitFor(
+        hourDone = WaitFor(
             [&] {
                 const int programState = Main.state;
                 const int runControl = Measure.runControl;

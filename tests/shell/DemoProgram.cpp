@@ -84,17 +84,6 @@ int CsvDataLines(const std::string& folder, const std::string& prefix) {
     return lines;
 }
 
-bool DemoWaitFor(const std::function<bool()>& done, int limitMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 int RunDemoProgram(const std::string& settingsPath, const std::string& registryFolder,
                    const std::function<void(int stateAfterLoad)>& operate) {
     setenv("ORVANE_SETTINGS_FILE", settingsPath.c_str(), 1);
@@ -107,7 +96,7 @@ int RunDemoProgram(const std::string& settingsPath, const std::string& registryF
 
     std::thread operatorThread([&] {
         int state = -1;
-        if (DemoWaitFor([] { return Main.windowHandle != 0; }) && DemoWaitFor([] {
+        if (WaitFor([] { return Main.windowHandle != 0; }) && WaitFor([] {
                 return Gui.settingsFileName.Get() != "" && ButtonThreadsRunning() == 0;
             })) {
             state = Main.state;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "Waiting.h"
+
 // The file of the source tree at path (relative to its root).
 std::string DemoSource(const std::string& path);
 
@@ -26,9 +28,6 @@ void SetSettingsValue(std::string& file, const std::string& label, const std::st
 // The data lines (after the two header lines) of the CSV files in folder
 // whose names begin with prefix ("Measure_", "Log_").
 int CsvDataLines(const std::string& folder, const std::string& prefix);
-
-// Polls until done() holds, at most limitMs of real time.
-bool DemoWaitFor(const std::function<bool()>& done, int limitMs = 60000);
 
 // Runs the program headless with ORVANE_SETTINGS_FILE naming settingsPath and
 // its registry in registryFolder. Once the file is loaded and the load's

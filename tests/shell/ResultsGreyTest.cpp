@@ -162,7 +162,7 @@ TEST_P(ResultsGrey, TheStartEachActiveEntryAPauseAndAContinueLeaveTheResultColum
 
         sim.ClearLog();
         PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-        ASSERT_TRUE(DemoWaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return Main.state == STATE_RUNNING && threadsStopping() >= firstRows.size();
         })) << "the first entries were never worked on";
         for (int row = 1; row <= rows; ++row) {
@@ -177,15 +177,14 @@ TEST_P(ResultsGrey, TheStartEachActiveEntryAPauseAndAContinueLeaveTheResultColum
             << " while the first entries are worked on";
 
         PostUserEvent(Gui.mainPanel, PICTUREBUTTON_PAUSE, EVENT_COMMIT);
-        ASSERT_TRUE(DemoWaitFor([] {
-            return Main.state == STATE_PAUSED && Gui.busyTsv.Get() == 0;
-        })) << "no pause";
+        ASSERT_TRUE(WaitFor([] { return Main.state == STATE_PAUSED && Gui.busyTsv.Get() == 0; }))
+            << "no pause";
         EXPECT_EQ(Listed(RowsNotGrey(rows, c.greyPaused)), " none") << "paused";
 
         // Back from the pause, each thread takes up its entry again.
         sim.ClearLog();
         PostUserEvent(Gui.mainPanel, PICTUREBUTTON_PAUSE, EVENT_COMMIT);
-        ASSERT_TRUE(DemoWaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return Main.state == STATE_RUNNING && threadsStopping() >= firstRows.size();
         })) << "the cycles did not go on after the continue";
         EXPECT_EQ(Listed(RowsNotGrey(rows, c.greyContinued)), " none") << "continued";

@@ -35,6 +35,7 @@
 #include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "Waiting.h"
 #include "gui.h"
 
 namespace {
@@ -50,17 +51,6 @@ void RecordRecoverStatus(int status) {
 std::vector<int> RecoverStatuses() {
     std::lock_guard<std::mutex> guard(recoverMutex);
     return recoverStatuses;
-}
-
-bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 struct CsvLines {

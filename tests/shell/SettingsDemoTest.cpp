@@ -81,7 +81,7 @@ TEST(SettingsDemoStart, TheStartLoadsTheFileAndRunMeasures) {
         // The measurements are counted on their way to the files.
         MeasureHooks.writeMeasurementToFiles = CountMeasurement;
         PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-        if (DemoWaitFor([] { return measurementsWritten >= 2; })) {
+        if (WaitFor([] { return measurementsWritten >= 2; })) {
             written = measurementsWritten.load();
         }
     });

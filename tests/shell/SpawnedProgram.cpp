@@ -76,17 +76,6 @@ std::vector<std::string> ExecArguments(const std::string& entryText) {
     return arguments;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int limitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return cond();
-}
-
 void SpawnedProgramTest::SetUp() {
     const char* built = std::getenv("ORVANE_PROGRAM_PATH");
     ASSERT_NE(built, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";

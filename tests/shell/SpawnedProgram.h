@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "Waiting.h"
 
 std::string ReadText(const std::string& path);
 // Replaces the first `from` in text; fails the test when there is none.
@@ -29,10 +30,6 @@ std::string EntryValue(const std::string& entryText, const std::string& key);
 // string escapes, then the quoted arguments with their backslash escapes,
 // then "%%" as one '%'.
 std::vector<std::string> ExecArguments(const std::string& entryText);
-
-// Polls cond every 5 ms until it holds, at most limitMs real milliseconds;
-// the programs start under the sanitizers on a loaded machine.
-bool WaitFor(const std::function<bool()>& cond, int limitMs);
 
 class SpawnedProgramTest : public ::testing::Test {
   protected:
