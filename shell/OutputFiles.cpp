@@ -67,6 +67,7 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::atomic<FreeDiskSpaceQuery> freeDiskSpaceQuery{nullptr};
+std::atomic<FileFaultQuery> fileFaultQuery{nullptr};
 // Keeps the test and the stamping of the low-disk message together when
 // several threads check at once; guards the two marks below.
 std::mutex lowDiskMessageMutex;
@@ -406,6 +407,40 @@ void HideWriteFailure() {
     }
 }
 
+// The file's system calls, through the test's fault where one is installed.
+int InjectedFault(FileCall call, const std::string& path) {
+    const FileFaultQuery query = fileFaultQuery.load();
+    return query != nullptr ? query(call, path) : 0;
+}
+
+int OpenFile(const std::string& path, int flags) {
+    if (const int error = InjectedFault(FileCall::Open, path); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return open(path.c_str(), flags, 0666);
+}
+
+ssize_t WriteSome(const OutputFile& file, const char* data, std::size_t size) {
+    if (fileFaultQuery.load() != nullptr) {
+        if (const int error = InjectedFault(FileCall::Write, OutputFileName(file)); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return write(file.handle, data, size);
+}
+
+int TruncateFile(const OutputFile& file, int fd, std::uint64_t size) {
+    if (fileFaultQuery.load() != nullptr) {
+        if (const int error = InjectedFault(FileCall::Truncate, OutputFileName(file)); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return ftruncate(fd, static_cast<off_t>(size));
+}
+
 // Writes all of text or closes the file. A record that did not fit whole is
 // cut off again, so that the file ends with its last whole line for the
 // viewer; only bytes that stay in the file are counted. A file left with
@@ -419,7 +454,7 @@ int WriteText(OutputFile& file, const std::string& text) {
     std::size_t done = 0;
     int error = 0;
     while (done < text.size()) {
-        const ssize_t n = write(file.handle, text.data() + done, text.size() - done);
+        const ssize_t n = WriteSome(file, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -432,7 +467,7 @@ int WriteText(OutputFile& file, const std::string& text) {
     if (done < text.size()) {
         // Each file is ours alone from its first byte (opened exclusively),
         // so what it held before this record is exactly what was counted.
-        if (done > 0 && ftruncate(file.handle, static_cast<off_t>(before)) != 0) {
+        if (done > 0 && TruncateFile(file, file.handle, before) != 0) {
             file.bytesWritten = before + done;
         }
         struct stat info {};
@@ -453,8 +488,7 @@ int WriteText(OutputFile& file, const std::string& text) {
 // truncates: a name that exists belongs to an earlier run or another entry.
 int OpenFreeSequenceNumber(OutputFile& file) {
     for (int tries = 0; tries < kSequenceTries; ++tries) {
-        const int fd =
-            open(OutputFileName(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
         if (fd >= 0) {
             file.handle = fd;
             return LabelCsvFileColumns(file);
@@ -766,6 +800,10 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped) {
 
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query) {
     freeDiskSpaceQuery.store(query);
+}
+
+void SetFileFaultQuery(FileFaultQuery query) {
+    fileFaultQuery.store(query);
 }
 
 // 5. The files of one measurement --------------------------------------------

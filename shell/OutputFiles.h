@@ -122,6 +122,14 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 // FreeDiskSpace). Replaced where a real small disk cannot be made.
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
+// A failure the system would give a file's open, write or cut-back: the
+// error number for the call on the file of that name, or 0 to let the call
+// through to the system (nothing installed: every call goes through).
+// Replaced where a test needs a failure that no small disk gives (EIO,
+// EDQUOT).
+enum class FileCall { Open, Write, Truncate };
+using FileFaultQuery = int (*)(FileCall call, const std::string& path);
+void SetFileFaultQuery(FileFaultQuery query);
 
 // 5. The files of one measurement --------------------------------------------
 
