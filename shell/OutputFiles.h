@@ -18,9 +18,9 @@
 // Threads: every function may be called from any thread, also several at
 // once. A function works on the OutputFile records it is given, which belong
 // to one entry and so to the one measurement thread that measures it; what
-// they share (Io, the panel's low-disk message, the clock) carries its own
-// lock. The measurement threads call them under Measure.lock all the same, so
-// that the results of one entry are written together.
+// they share (Io, the panel's message and the files it counts, the clock)
+// carries its own lock. The measurement threads call them under Measure.lock
+// all the same, so that the results of one entry are written together.
 //
 // Contents
 //   1. Names and the set-up at cycle start
