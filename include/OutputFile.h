@@ -46,7 +46,9 @@ struct OutputFile {
     int fileType = OUTPUT_FILE_DVBS;
     std::string pathPrefix;  // folder and name stem, at most kPathPrefixLength - 1 characters
     // 64 bits: without a size limit a file grows past 4 GiB, and the count
-    // is where a torn record is cut back to.
+    // is where a torn record is cut back to. While the file is shut by a
+    // failure, the whole lines of ours in the file of the current name (0:
+    // there is none).
     std::uint64_t bytesWritten = 0;
     int sequenceNumber = 0;
     // Local time at which the first file of the current time stamp was opened.
@@ -56,15 +58,17 @@ struct OutputFile {
     int month = 0;
     int year = 0;
     int lowDiskSpaceLogged = 0;
-    // The system's error number of the write that failed and closed the
-    // file; 0 while none did. Such a file is not opened again before the
-    // next period of the file mode or, when the disk was short of space,
-    // before the free-space check finds room after finding none
-    // (roomRegainedAtError is that check's count of such times when the
-    // write failed), so that a disk that keeps refusing writes does not
-    // fill the folder with new files.
+    // The system's error number of the failure that shut the file or kept
+    // it from opening; 0 while it writes. Such a file is tried again at the
+    // entry's next measurement, once: the same file where it holds lines,
+    // else the first free sequence number of its stamp, or a new stamp in the file
+    // mode's next period or when no file of the stamp ever held a line.
     int writeError = 0;
-    std::uint64_t roomRegainedAtError = 0;
+    // A file of the current time stamp has been opened with its header.
+    int stampInUse = 0;
+    // Tells the file apart from every other one set up for the cycles: the
+    // main panel's message counts the files that cannot be written.
+    std::uint64_t id = 0;
 
     static constexpr std::size_t kPathPrefixLength = 1000;
 

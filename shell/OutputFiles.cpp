@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Clock.h"
 #include "Edition.h"
@@ -67,17 +69,31 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::atomic<FreeDiskSpaceQuery> freeDiskSpaceQuery{nullptr};
-// Keeps the test and the stamping of the low-disk message together when
-// several threads check at once; guards the two marks below.
-std::mutex lowDiskMessageMutex;
+std::atomic<FileFaultQuery> fileFaultQuery{nullptr};
+// The last number given to a file (OutputFile.id).
+std::atomic<std::uint64_t> lastFileId{0};
+
+// The main panel's TEXT_NO_FILE_WRITE tells of a short disk or of the files
+// that cannot be written. The mutex keeps the test of the message and its
+// change together when several threads write at once, and guards the state
+// below.
+std::mutex messageMutex;
 // The last free-space check found the disk short.
 bool diskShort = false;
-// TEXT_NO_FILE_WRITE tells of a failed write, not of the free space: the
-// free-space check leaves it, and it goes when a failed file resumes.
-bool messageShowsWriteFailure = false;
-// How often a free-space check found room after one had found none; a file
-// shut by a lack of space opens again once this has moved.
-std::atomic<std::uint64_t> roomRegained{0};
+struct LostFile {
+    std::uint64_t id = 0;
+    int error = 0;
+};
+// The files of the cycles that are shut by a failure or could not be opened,
+// in the order they failed, each with its latest error.
+std::vector<LostFile> lostFiles;
+// A file wrote again since the message was last brought up to date.
+bool messageStale = false;
+// What the visible message shows: its text, the time it first appeared,
+// and whether it tells of the short disk.
+std::string shownText;
+std::string shownStamp;
+bool shownTellsOfDisk = false;
 
 // ---- Time stamps ----
 
@@ -376,34 +392,127 @@ std::string StampText(const DateTime& now) {
            ClockText(now.hour, now.minute, now.second);
 }
 
-bool IsLackOfSpace(int error) {
-    return error == ENOSPC || error == EDQUOT;
+std::string ReasonText(int error) {
+    const char* reason = strerrordesc_np(error);
+    return reason != nullptr ? reason : "error " + std::to_string(error);
 }
 
-// Tells the operator once that writing stopped, unless the message already
-// tells of a stop (it keeps its first time, as the low-disk message does).
-void ShowWriteFailure(int error) {
-    std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
+// "Writing failed: <reason>." for one file; for several, how many and each
+// reason once, in the order the files failed.
+std::string LostFilesText() {
+    std::string text = "File io stopped.\nWriting failed";
+    if (lostFiles.size() > 1) {
+        text += " for " + std::to_string(lostFiles.size()) + " files";
+    }
+    std::vector<int> errors;
+    for (const LostFile& lost : lostFiles) {
+        if (std::find(errors.begin(), errors.end(), lost.error) == errors.end()) {
+            errors.push_back(lost.error);
+        }
+    }
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        text += (i == 0 ? ": " : "; ") + ReasonText(errors[i]);
+    }
+    return text + ".";
+}
+
+// Brings TEXT_NO_FILE_WRITE in line with the disk and the files: the
+// low-disk text while the disk is short, unless files were lost before;
+// then, while any file is lost, the text of the lost files; else hidden. A
+// message that stays visible keeps the time it first appeared. Called with
+// messageMutex held.
+void ShowMessageLocked() {
+    messageStale = false;
     int visible = 0;
     GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
-    if (visible) {
+    if (visible && shownTellsOfDisk && diskShort) {
         return;
     }
-    const char* reason = strerrordesc_np(error);
-    const std::string text = StampText(GetCurrentDateTime()) +
-                             ":\nFile io stopped.\nWriting failed: " +
-                             (reason ? reason : "error " + std::to_string(error)) + ".";
-    SetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
-    SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 1);
-    messageShowsWriteFailure = true;
+    if (lostFiles.empty() && !diskShort) {
+        if (visible) {
+            SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
+        }
+        return;
+    }
+    const bool tellsOfDisk = lostFiles.empty();
+    const std::string text =
+        tellsOfDisk ? "File io stopped.\nDisk free space is below 500 MB." : LostFilesText();
+    if (!visible) {
+        shownStamp = StampText(GetCurrentDateTime());
+    } else if (text == shownText) {
+        return;
+    }
+    shownText = text;
+    shownTellsOfDisk = tellsOfDisk;
+    SetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, shownStamp + ":\n" + text);
+    if (!visible) {
+        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 1);
+    }
 }
 
-void HideWriteFailure() {
-    std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
-    if (messageShowsWriteFailure) {
-        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
-        messageShowsWriteFailure = false;
+// The file is shut, or could not be opened, for this reason: the operator
+// is told at once.
+void NoteFileLost(OutputFile& file, int error) {
+    file.writeError = error;
+    if (file.id == 0) {
+        file.id = ++lastFileId;
     }
+    std::lock_guard<std::mutex> guard(messageMutex);
+    const auto lost = std::find_if(lostFiles.begin(), lostFiles.end(),
+                                   [&](const LostFile& f) { return f.id == file.id; });
+    if (lost != lostFiles.end()) {
+        lost->error = error;
+    } else {
+        lostFiles.push_back({file.id, error});
+    }
+    ShowMessageLocked();
+}
+
+// A file that was lost is open again. The message follows at the end of the
+// measurement (or the next free-space check), so that a file that fails
+// again at its next write leaves the message standing with its first time.
+void NoteFileWrites(OutputFile& file) {
+    if (file.writeError == 0) {
+        return;
+    }
+    file.writeError = 0;
+    std::lock_guard<std::mutex> guard(messageMutex);
+    std::erase_if(lostFiles, [&](const LostFile& f) { return f.id == file.id; });
+    messageStale = true;
+}
+
+// The file's system calls, through the test's fault where one is installed.
+int InjectedFault(FileCall call, const std::string& path) {
+    const FileFaultQuery query = fileFaultQuery.load();
+    return query != nullptr ? query(call, path) : 0;
+}
+
+int OpenFile(const std::string& path, int flags) {
+    if (const int error = InjectedFault(FileCall::Open, path); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return open(path.c_str(), flags, 0666);
+}
+
+ssize_t WriteSome(const OutputFile& file, const char* data, std::size_t size) {
+    if (fileFaultQuery.load() != nullptr) {
+        if (const int error = InjectedFault(FileCall::Write, OutputFileName(file)); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return write(file.handle, data, size);
+}
+
+int TruncateFile(const OutputFile& file, int fd, std::uint64_t size) {
+    if (fileFaultQuery.load() != nullptr) {
+        if (const int error = InjectedFault(FileCall::Truncate, OutputFileName(file)); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return ftruncate(fd, static_cast<off_t>(size));
 }
 
 // Writes all of text or closes the file. A record that did not fit whole is
@@ -419,7 +528,7 @@ int WriteText(OutputFile& file, const std::string& text) {
     std::size_t done = 0;
     int error = 0;
     while (done < text.size()) {
-        const ssize_t n = write(file.handle, text.data() + done, text.size() - done);
+        const ssize_t n = WriteSome(file, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -432,17 +541,17 @@ int WriteText(OutputFile& file, const std::string& text) {
     if (done < text.size()) {
         // Each file is ours alone from its first byte (opened exclusively),
         // so what it held before this record is exactly what was counted.
-        if (done > 0 && ftruncate(file.handle, static_cast<off_t>(before)) != 0) {
-            file.bytesWritten = before + done;
+        // Where the cut fails, the count still ends at the last whole line:
+        // the file is cut back to it when it opens again.
+        if (done > 0) {
+            TruncateFile(file, file.handle, before);
         }
         struct stat info {};
         if (fstat(file.handle, &info) == 0 && info.st_size == 0) {
             unlink(OutputFileName(file).c_str());
         }
         CloseOutputFile(file);
-        file.writeError = error;
-        file.roomRegainedAtError = roomRegained.load();
-        ShowWriteFailure(error);
+        NoteFileLost(file, error);
         return 0;
     }
     file.bytesWritten = before + done;
@@ -451,21 +560,70 @@ int WriteText(OutputFile& file, const std::string& text) {
 
 // Opens the first free name from the file's sequence number on. Never
 // truncates: a name that exists belongs to an earlier run or another entry.
+// A failure leaves no file of ours under the name (bytesWritten 0).
 int OpenFreeSequenceNumber(OutputFile& file) {
+    int error = EEXIST;
     for (int tries = 0; tries < kSequenceTries; ++tries) {
-        const int fd =
-            open(OutputFileName(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
         if (fd >= 0) {
             file.handle = fd;
-            return LabelCsvFileColumns(file);
+            if (LabelCsvFileColumns(file) == 0) {
+                return 0;
+            }
+            file.stampInUse = 1;
+            NoteFileWrites(file);
+            return 1;
         }
-        if (errno != EEXIST) {
+        error = errno;
+        if (error != EEXIST) {
             break;
         }
         ++file.sequenceNumber;
     }
     file.handle = -1;
+    file.bytesWritten = 0;
+    NoteFileLost(file, error);
     return 0;
+}
+
+// Opens the file of the current name again after a failure, to go on after
+// its last whole line; where it is gone, the stamp's next number takes its
+// place.
+int AppendAgain(OutputFile& file) {
+    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return CreateFileWithNewSequenceNumber(file);
+        }
+        NoteFileLost(file, error);
+        return 0;
+    }
+    // A torn record that could not be cut back when it tore is cut back
+    // now, so that the next line starts a line of its own.
+    struct stat info {};
+    int error = 0;
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (static_cast<std::uint64_t>(info.st_size) > file.bytesWritten &&
+               TruncateFile(file, fd, file.bytesWritten) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        close(fd);
+        NoteFileLost(file, error);
+        return 0;
+    }
+    file.handle = fd;
+    NoteFileWrites(file);
+    return 1;
+}
+
+// The open file's name was removed (by hand, or with its folder): what is
+// written to it reaches nobody.
+bool WasRemoved(const OutputFile& file) {
+    struct stat info {};
+    return fstat(file.handle, &info) == 0 && info.st_nlink == 0;
 }
 
 std::optional<std::uint32_t> SizeLimitBytes(int limit) {
@@ -500,14 +658,9 @@ bool TimeElementChanged(const OutputFile& file, const DateTime& now) {
     }
 }
 
-// Whether a file shut by a failed write may be opened again: in the next
-// period of the file mode, or, after a lack of space, once the disk has been
-// found short and then with room.
-bool WriteMayResume(const OutputFile& file, const DateTime& now) {
-    if (IsLackOfSpace(file.writeError) && roomRegained.load() != file.roomRegainedAtError) {
-        return true;
-    }
-    return TimeElementChanged(file, now);
+bool SizeLimitReached(const OutputFile& file) {
+    const std::optional<std::uint32_t> limit = SizeLimitBytes(Io.fileSizeLimit.load());
+    return limit && file.bytesWritten >= *limit;
 }
 
 std::string Prefix(const char* kind, const std::string& folder, const std::string& siteName,
@@ -546,6 +699,8 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
     OutputFile& measurement = entry.measurementFile;
     measurement.handle = -1;
     measurement.writeError = 0;
+    measurement.stampInUse = 0;
+    measurement.id = ++lastFileId;
     switch (EDITION) {
         case EDITION_DVB_T2:
             measurement.fileType = OUTPUT_FILE_DVBT2;
@@ -573,9 +728,16 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
     OutputFile& log = entry.logFile;
     log.handle = -1;
     log.writeError = 0;
+    log.stampInUse = 0;
+    log.id = ++lastFileId;
     log.fileType = OUTPUT_FILE_LOG;
     log.lowDiskSpaceLogged = 0;
     log.pathPrefix = Prefix("Log", folder, instrument.siteName, entry.alias);
+
+    // The files of earlier cycles are done with: all entries are set up
+    // before the first of the new cycles is measured.
+    std::lock_guard<std::mutex> guard(messageMutex);
+    lostFiles.clear();
 }
 
 std::string OutputFileName(const OutputFile& file) {
@@ -588,25 +750,28 @@ std::string OutputFileName(const OutputFile& file) {
 // 2. Opening, rotation and closing -------------------------------------------
 
 int CheckFile(OutputFile& file) {
-    if (file.writeError != 0) {
-        if (!WriteMayResume(file, GetCurrentDateTime())) {
-            return 0;
-        }
-        file.writeError = 0;
-        const int opened = CreateFileWithNewTimestamp(file);
-        if (opened) {
-            HideWriteFailure();
-        }
-        return opened;
-    }
+    const DateTime now = GetCurrentDateTime();
     if (file.handle < 0) {
+        if (file.writeError == 0 || file.stampInUse == 0 || TimeElementChanged(file, now)) {
+            return CreateFileWithNewTimestamp(file);
+        }
+        // Lost within its stamp: the same file again where it holds lines
+        // of ours, else the first free number of the stamp.
+        if (file.bytesWritten == 0) {
+            return OpenFreeSequenceNumber(file);
+        }
+        if (SizeLimitReached(file)) {
+            return CreateFileWithNewSequenceNumber(file);
+        }
+        return AppendAgain(file);
+    }
+    if (WasRemoved(file)) {
+        return CreateFileWithNewSequenceNumber(file);
+    }
+    if (TimeElementChanged(file, now)) {
         return CreateFileWithNewTimestamp(file);
     }
-    if (TimeElementChanged(file, GetCurrentDateTime())) {
-        return CreateFileWithNewTimestamp(file);
-    }
-    const std::optional<std::uint32_t> limit = SizeLimitBytes(Io.fileSizeLimit.load());
-    if (limit && file.bytesWritten >= *limit) {
+    if (SizeLimitReached(file)) {
         return CreateFileWithNewSequenceNumber(file);
     }
     return 1;
@@ -621,6 +786,7 @@ int CreateFileWithNewTimestamp(OutputFile& file) {
     file.month = now.month;
     file.year = now.year;
     file.sequenceNumber = 0;
+    file.stampInUse = 0;
     return OpenFreeSequenceNumber(file);
 }
 
@@ -712,31 +878,13 @@ int CheckDiskSpace() {
     const FreeDiskSpaceQuery query = freeDiskSpaceQuery.load();
     const std::string folder = Io.measurementFolder.Get();
     const std::optional<std::uint64_t> free = query ? query(folder) : FreeDiskSpace(folder);
-    std::lock_guard<std::mutex> guard(lowDiskMessageMutex);
-    if (free && *free < LOW_DISK_SPACE_LIMIT) {
-        diskShort = true;
-        int visible = 0;
-        GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
-        if (!visible) {
-            const std::string text = StampText(GetCurrentDateTime()) +
-                                     ":\nFile io stopped.\nDisk free space is below 500 MB.";
-            SetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
-            SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 1);
-            messageShowsWriteFailure = false;
-        }
-        return 0;
-    }
-    if (diskShort) {
-        diskShort = false;
-        ++roomRegained;
-    }
     // A folder whose free space cannot be told is not reported as a full
-    // disk: opening its files says what is wrong. A failed write's message
-    // stays until that file writes again.
-    if (!messageShowsWriteFailure) {
-        SetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, 0);
-    }
-    return 1;
+    // disk: opening its files says what is wrong.
+    const bool isShort = free && *free < LOW_DISK_SPACE_LIMIT;
+    std::lock_guard<std::mutex> guard(messageMutex);
+    diskShort = isShort;
+    ShowMessageLocked();
+    return isShort ? 0 : 1;
 }
 
 int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped) {
@@ -768,6 +916,10 @@ void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query) {
     freeDiskSpaceQuery.store(query);
 }
 
+void SetFileFaultQuery(FileFaultQuery query) {
+    fileFaultQuery.store(query);
+}
+
 // 5. The files of one measurement --------------------------------------------
 
 void WriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& results,
@@ -786,5 +938,9 @@ void WriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& results
     } else if (!log.lowDiskSpaceLogged) {
         CheckFile(log);
         WriteLowDiskSpaceStatusLog(log, 1);
+    }
+    std::lock_guard<std::mutex> guard(messageMutex);
+    if (messageStale) {
+        ShowMessageLocked();
     }
 }

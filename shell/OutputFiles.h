@@ -18,9 +18,9 @@
 // Threads: every function may be called from any thread, also several at
 // once. A function works on the OutputFile records it is given, which belong
 // to one entry and so to the one measurement thread that measures it; what
-// they share (Io, the panel's low-disk message, the clock) carries its own
-// lock. The measurement threads call them under Measure.lock all the same, so
-// that the results of one entry are written together.
+// they share (Io, the panel's message and the files it counts, the clock)
+// carries its own lock. The measurement threads call them under Measure.lock
+// all the same, so that the results of one entry are written together.
 //
 // Contents
 //   1. Names and the set-up at cycle start
@@ -58,23 +58,28 @@ std::string OutputFileNamePart(const std::string& text);
 // the edition's measurement file type, the log type, the low-disk mark
 // cleared, and the name prefixes from Io.measurementFolder, the instrument's
 // site name and the alias. The name after the folder is cut so that a whole
-// file name fits the file system's 255 bytes.
+// file name fits the file system's 255 bytes. The files of earlier cycles no
+// longer count for the main panel's message: every entry is set up before
+// the first of new cycles is written.
 void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument);
 // The full name of the file's current time stamp and sequence number.
 std::string OutputFileName(const OutputFile& file);
 
 // 2. Opening, rotation and closing -------------------------------------------
 // Each returns 1 when a file is open afterwards, 0 when none could be opened
-// or its header not written (handle -1: its lines are lost, and the next
-// CheckFile tries again with a new time stamp).
+// or its header not written (handle -1: its lines are lost). A failed open
+// is noted in writeError and shown as a failed write is (section 3); a
+// header that found no room leaves no empty file.
 
 // Makes sure a file is open and current before a write: opens the first
 // file, a new time stamp when the file mode's element of the time changed,
-// a new sequence number when the size limit is reached. A file that a failed
-// write shut (writeError) stays shut, returning 0, until the file mode's
-// next period or, when the disk lacked space, until CheckDiskSpace has found
-// it short and then with room; then it opens with a new time stamp, and the
-// message of the failure goes.
+// a new sequence number when the size limit is reached or the open file was
+// removed (with its folder, say). A file that a failure shut or kept from
+// opening (writeError) is tried again at each call, which comes once per
+// measurement: the same file, cut back to its last whole line, where it
+// still holds lines of ours; else the first free sequence number of its
+// stamp; a new stamp in the next period or where no file of the stamp ever
+// opened. A failed attempt makes no new file.
 int CheckFile(OutputFile& file);
 // Closes the open file; opens a new one stamped with the current local time.
 int CreateFileWithNewTimestamp(OutputFile& file);
@@ -90,8 +95,14 @@ int CloseOutputFile(OutputFile& file);
 // A write counts in bytesWritten only what reached the file, CR LF included.
 // A failed write cuts a torn record off again, removes a file left empty,
 // closes the file (handle -1), notes the system's error in writeError, shows
-// TEXT_NO_FILE_WRITE ("File io stopped." and the reason) unless that already
-// shows a stop, and returns 0; CheckFile says when a new file opens.
+// it on the main panel and returns 0; CheckFile opens the file again.
+//
+// The main panel's TEXT_NO_FILE_WRITE, stamped with the time it first
+// appeared, stays while any file of the cycles is shut or cannot be opened:
+// "File io stopped.\nWriting failed: <reason>." for one file, and
+// "File io stopped.\nWriting failed for <n> files: <reason>[; <reason>...]."
+// for several. It goes at the end of the measurement (WriteMeasurementToFiles)
+// or at the free-space check after the last of them opens again.
 
 // One line of the measurement file's type; 0 for a log file or no open file.
 int WriteRf(OutputFile& file, const RfResults& results);
@@ -110,9 +121,10 @@ void MeasureFloatToCsv(MeasureFloat value, std::string& text);
 
 // 1 when the disk of Io.measurementFolder has at least LOW_DISK_SPACE_LIMIT
 // bytes free (or its free space cannot be told, so that opening a file
-// decides), with TEXT_NO_FILE_WRITE hidden unless it tells of a failed write;
-// 0 when it has less, with the main panel's TEXT_NO_FILE_WRITE shown,
-// stamped with the time it first appeared.
+// decides), with TEXT_NO_FILE_WRITE hidden unless files are lost (section
+// 3); 0 when it has less, with TEXT_NO_FILE_WRITE showing
+// "File io stopped.\nDisk free space is below 500 MB." unless it told of
+// lost files already, stamped with the time it first appeared.
 int CheckDiskSpace();
 // Writes the log line that writing stopped (stopped 1: state "New") or
 // resumed (0: "Disappeared") and sets lowDiskSpaceLogged to stopped, also
@@ -122,6 +134,14 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 // FreeDiskSpace). Replaced where a real small disk cannot be made.
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
+// A failure the system would give a file's open, write or cut-back: the
+// error number for the call on the file of that name, or 0 to let the call
+// through to the system (nothing installed: every call goes through).
+// Replaced where a test needs a failure that no small disk gives (EIO,
+// EDQUOT).
+enum class FileCall { Open, Write, Truncate };
+using FileFaultQuery = int (*)(FileCall call, const std::string& path);
+void SetFileFaultQuery(FileFaultQuery query);
 
 // 5. The files of one measurement --------------------------------------------
 

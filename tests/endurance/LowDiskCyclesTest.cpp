@@ -7,6 +7,7 @@
 // by the test instead.
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "EngineFixture.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
+#include "MeasureRecord.h"
 #include "OutputFile.h"
 #include "OutputFiles.h"
 #include "SmallDisk.h"
@@ -263,8 +265,9 @@ TEST_F(LowDiskCycles, WritingStopsAndResumesWithOneLineEachWhileTheCyclesGoOn) {
 }
 
 TEST_F(LowDiskCycles, AFullDiskTakesNoNewFilesUntilItHasRoomAgain) {
-    // Full to the last byte: even a header finds no room, so every file
-    // opened would stay empty.
+    // Full but for one block: the first log file opened keeps its header
+    // and the line of the stop there, the other finds no room even for a
+    // header and would stay empty.
     SmallDisk disk(64 * 1024);
     if (!disk.Mounted()) {
         GTEST_SKIP() << "no disk of its own to fill: " << disk.Failure();
@@ -275,8 +278,11 @@ TEST_F(LowDiskCycles, AFullDiskTakesNoNewFilesUntilItHasRoomAgain) {
         ASSERT_EQ(statvfs(folder.c_str(), &info), 0);
         const int fd = open((disk / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(info.f_bavail * info.f_frsize)), 0);
+        ASSERT_EQ(posix_fallocate(fd, 0, static_cast<off_t>((info.f_bavail - 1) * info.f_frsize)),
+                  0);
         close(fd);
+        ASSERT_EQ(statvfs(folder.c_str(), &info), 0);
+        ASSERT_EQ(info.f_bavail, 1u);
     }
     Io.measurementFolder.Set(folder);
     Io.fileMode = FILE_MODE_NO_SCHEDULING;
@@ -298,7 +304,7 @@ TEST_F(LowDiskCycles, AFullDiskTakesNoNewFilesUntilItHasRoomAgain) {
     ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 50; }))
         << "the cycles stopped measuring";
     const std::vector<std::string> whileFull = files();
-    EXPECT_LE(whileFull.size(), aliases.size()) << "at most one log file an entry";
+    EXPECT_EQ(whileFull.size(), 1u) << "the log file that found room, and no other";
     for (const std::string& name : whileFull) {
         EXPECT_EQ(name.rfind("Log_", 0), 0u) << name;
         EXPECT_GT(std::filesystem::file_size(folder + "/" + name), 0u) << "empty: " << name;
@@ -319,12 +325,76 @@ TEST_F(LowDiskCycles, AFullDiskTakesNoNewFilesUntilItHasRoomAgain) {
     for (const std::string& alias : aliases) {
         SCOPED_TRACE(alias);
         const std::vector<std::string> log = Lines(ReadText(FileOf(folder, "Log", alias)));
-        ASSERT_GE(log.size(), 3u);
-        EXPECT_EQ(log[2].rfind("1;Disappeared;", 0), 0u) << "the resumption comes first";
-        for (std::size_t i = 3; i < log.size(); ++i) {
+        // The stop where its line found room, then the resumption first.
+        const bool kept =
+            !whileFull.empty() && FileOf(folder, "Log", alias).ends_with("/" + whileFull[0]);
+        std::size_t at = 2;
+        if (kept) {
+            ASSERT_GE(log.size(), at + 1);
+            EXPECT_EQ(log[at].rfind("1;New;", 0), 0u) << log[at];
+            ++at;
+        }
+        ASSERT_GE(log.size(), at + 1);
+        EXPECT_EQ(log[at].rfind("1;Disappeared;", 0), 0u) << "the resumption comes first";
+        for (std::size_t i = at + 1; i < log.size(); ++i) {
             EXPECT_EQ(log[i].find(LOW_DISK_SPACE_DETAIL), std::string::npos) << log[i];
         }
     }
+}
+
+TEST_F(LowDiskCycles, AReadOnlyFolderIsToldAndWrittenOnceItIsWritableAgain) {
+    // Read-only from the start, so that no file opens; the free-space
+    // question finds room.
+    SmallDisk disk(1024 * 1024, MS_RDONLY);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no disk of its own to make read-only: " << disk.Failure();
+    }
+    const std::string folder = disk.path();
+    SetFreeDiskSpaceQuery(StandInFreeSpace);
+    standInShort = false;
+    Io.measurementFolder.Set(folder);
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    Io.fileSizeLimit = FILE_LIMIT_NONE;
+    StartInstrument(1, 2);
+    const std::vector<std::string> aliases = {"north", "south"};
+    SetConfiguration({Entry(0, 1, aliases[0]), Entry(0, 2, aliases[1])});
+    const auto messageText = [] {
+        std::string text;
+        GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+        return text;
+    };
+    const std::string told = "File io stopped.\nWriting failed for 4 files: Read-only file system.";
+
+    // The first cycles end with the files still shut; the next start tells
+    // of its own files only.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Measure.runControl = RUN_ACTIVE;
+        Start();
+        const int reads = MeasurementReads();
+        ASSERT_TRUE(WaitFor([&] {
+            return MeasurementReads() >= reads + 4 && MessageVisible() &&
+                   messageText().find(told) != std::string::npos;
+        })) << messageText();
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        if (run == 1) {
+            Stop();
+            EXPECT_FALSE(MessageVisible()) << "no cycles, no message";
+        }
+    }
+
+    ASSERT_TRUE(disk.SetReadOnly(false)) << disk.Failure();
+    const auto written = [&](const std::string& alias) {
+        const std::string log = FileOf(folder, "Log", alias);
+        const std::string measure = FileOf(folder, "Measure", alias);
+        return !log.empty() && !measure.empty() && Lines(ReadText(measure)).size() >= 3;
+    };
+    ASSERT_TRUE(WaitFor([&] { return written(aliases[0]) && written(aliases[1]); }))
+        << "not written";
+    const int reads = MeasurementReads();
+    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= reads + 2; }));
+    EXPECT_FALSE(MessageVisible()) << messageText();
+    Stop();
 }
 
 }  // namespace

@@ -211,6 +211,9 @@ void OutputFilesTest::SetUp() {
     ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
     SetStandInFreeSpace(std::uint64_t{1} << 40);
     UseStandInFreeSpace();
+    // As at a start of the cycles: files that an earlier test left shut no
+    // longer count for the message.
+    Entry("");
 }
 
 void OutputFilesTest::TearDown() {

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -573,16 +577,27 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     EXPECT_EQ(ReadWholeFile(firstName), header + line);
     EXPECT_EQ(std::filesystem::file_size(firstName), entry.logFile.bytesWritten);
 
-    // Not opened again within the file period; the next one opens a new
-    // file and leaves the broken one alone.
-    EXPECT_EQ(CheckFile(entry.logFile), 0);
-    EXPECT_EQ(FileNamesIn(temp_.path()).size(), 1u);
+    // Opened again at the next check: the same file, after its last whole
+    // line.
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    EXPECT_EQ(OutputFileName(entry.logFile), firstName);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
+    EXPECT_EQ(ReadWholeFile(firstName), header + line + NumberedLine(4));
+
+    // Shut again, and opened again in the next file period: a new file.
+    {
+        FileSizeCeiling ceiling(0);
+        ASSERT_TRUE(ceiling.Set());
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(5)}), 0);
+    }
     ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 30));
     ASSERT_EQ(CheckFile(entry.logFile), 1);
-    WriteLogs(entry.logFile, {NumberedEntry(4)});
+    WriteLogs(entry.logFile, {NumberedEntry(6)});
     Close(entry);
-    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
-    EXPECT_EQ(ReadWholeFile(firstName), header + line);
+    EXPECT_EQ(OutputFileName(entry.logFile),
+              entry.logFile.pathPrefix + "[2024-03-06 00-00][000].csv");
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(6));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line + NumberedLine(4));
 }
 
 TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
@@ -924,7 +939,7 @@ TEST_F(OutputFilesTest, OnAFullDiskFiftyMeasurementsMakeNoNewFiles) {
     }
 }
 
-TEST_F(OutputFilesTest, UnderAFileSizeCeilingEachFileStopsUntilTheNextFilePeriod) {
+TEST_F(OutputFilesTest, UnderAFileSizeCeilingNoFileIsMadeAndEachGoesOnOnceItIsLifted) {
     // The disk has room; only the files may not grow. The ceiling either
     // leaves no room for a header or tears a line of the log file.
     const std::string logHeader = kExpectedHeaders[OUTPUT_FILE_LOG];
@@ -957,8 +972,9 @@ TEST_F(OutputFilesTest, UnderAFileSizeCeilingEachFileStopsUntilTheNextFilePeriod
         }
         EXPECT_EQ(EmptyFilesIn(folder), std::vector<std::string>{});
         EXPECT_TRUE(MessageVisible()) << "the operator is told";
-        EXPECT_NE(MessageText().find("File io stopped.\nWriting failed: File too large."),
-                  std::string::npos)
+        EXPECT_NE(
+            MessageText().find("File io stopped.\nWriting failed for 4 files: File too large."),
+            std::string::npos)
             << MessageText();
         const std::string logText = WholeLinesBelow(ceiling, logHeader, logLines);
         const std::string rfText =
@@ -978,26 +994,399 @@ TEST_F(OutputFilesTest, UnderAFileSizeCeilingEachFileStopsUntilTheNextFilePeriod
             }
         }
 
-        // The ceiling lifted: nothing more in this file period, a new file
-        // with the next.
-        const std::vector<std::string> before = FileNamesIn(folder);
+        // The ceiling lifted: the next measurement goes on in the same
+        // files, or in the first where none could be kept.
         for (ConfigurationEntry& entry : entries) {
             WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(60)});
-        }
-        EXPECT_EQ(FileNamesIn(folder), before);
-        EXPECT_TRUE(MessageVisible());
-        ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 30));
-        for (ConfigurationEntry& entry : entries) {
-            WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(61)});
             Close(entry);
-            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), logHeader + NumberedLine(61));
-            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.measurementFile)), rfHeader + rfLine);
-            EXPECT_NE(OutputFileName(entry.logFile).find("[2024-03-06 00-00][000]"),
-                      std::string::npos);
+            SCOPED_TRACE(entry.alias);
+            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
+                      (logText.empty() ? logHeader : logText) + NumberedLine(60));
+            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.measurementFile)),
+                      (rfText.empty() ? rfHeader : rfText) + rfLine);
+            EXPECT_EQ(FilesOf(folder, "Log", entry.alias).size(), 1u);
+            EXPECT_EQ(FilesOf(folder, "Measure", entry.alias).size(), 1u);
         }
         EXPECT_FALSE(MessageVisible()) << "writing resumed";
         std::filesystem::remove_all(folder);
     }
+}
+
+// ---- Files that come back by themselves ----
+
+namespace {
+
+// Failures of the test's choosing: the open, write or cut-back of every file
+// whose name holds a text fails with an error number until it is healed.
+// Every call asked about is kept, so that a test can count the attempts.
+class InjectedFaults {
+  public:
+    InjectedFaults() { SetFileFaultQuery(Answer); }
+    ~InjectedFaults() {
+        SetFileFaultQuery(nullptr);
+        std::lock_guard<std::mutex> guard(mutex_);
+        faults_.clear();
+        calls_.clear();
+    }
+    InjectedFaults(const InjectedFaults&) = delete;
+    InjectedFaults& operator=(const InjectedFaults&) = delete;
+
+    void Fail(FileCall call, const std::string& nameHolds, int error) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        faults_.push_back({call, nameHolds, error});
+    }
+    void Heal(const std::string& nameHolds) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::erase_if(faults_, [&](const Fault& f) { return f.nameHolds == nameHolds; });
+    }
+    std::size_t Calls(FileCall call, const std::string& nameHolds) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(), [&](auto& c) {
+            return c.first == call && c.second.find(nameHolds) != std::string::npos;
+        }));
+    }
+
+  private:
+    struct Fault {
+        FileCall call;
+        std::string nameHolds;
+        int error;
+    };
+    static int Answer(FileCall call, const std::string& path) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        calls_.emplace_back(call, path);
+        for (const Fault& f : faults_) {
+            if (f.call == call && path.find(f.nameHolds) != std::string::npos) {
+                return f.error;
+            }
+        }
+        return 0;
+    }
+    static inline std::mutex mutex_;
+    static inline std::vector<Fault> faults_;
+    static inline std::vector<std::pair<FileCall, std::string>> calls_;
+};
+
+// Readings whose line tells the measurement by its LDPC iterations.
+RfResults ResultsOf(int m) {
+    RfResults results = SampleResults();
+    results.dvbt2LdpcIterations = m;
+    return results;
+}
+
+std::string RfLineOf(int m) {
+    std::string line = kExpectedSampleLines[OUTPUT_FILE_DVBT2];
+    line.replace(line.find(";12;"), 4, ";" + std::to_string(m) + ";");
+    return line;
+}
+
+void MeasureAll(std::vector<ConfigurationEntry>& entries, int m) {
+    for (ConfigurationEntry& entry : entries) {
+        WriteMeasurementToFiles(entry, ResultsOf(m), {NumberedEntry(m)});
+    }
+}
+
+std::string StoppedText(const std::string& stamp, const std::string& failed) {
+    return stamp + ":\nFile io stopped.\nWriting failed" + failed + ".";
+}
+
+}  // namespace
+
+TEST_F(OutputFilesTest, AFolderThatTakesNoFileIsReportedAndWrittenOnceItCan) {
+    // Root writes through mode bits, so the folders are made unwritable by
+    // the file system itself, or by the stand-in where it cannot be.
+    SmallDisk readOnly(1 << 20, MS_RDONLY);
+    SmallDisk noInodes(1 << 20, 0, "nr_inodes=3");
+    InjectedFaults faults;
+    const std::string missing = temp_ / "later";
+    const std::string closed = temp_ / "closed";
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        const SmallDisk* disk;  // must be mounted; nothing: no disk needed
+        std::string folder;
+        std::function<void()> make;
+        std::function<void()> heal;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only", &readOnly, readOnly.path(), [] {},
+         [&] { ASSERT_TRUE(readOnly.SetReadOnly(false)) << readOnly.Failure(); },
+         "Read-only file system"},
+        {"no free inodes", &noInodes, noInodes.path(),
+         [&] {
+             // The folder takes one inode, the two ballast files the others.
+             for (const char* name : {"ballast1", "ballast2"}) {
+                 const int fd =
+                     open((noInodes / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                 ASSERT_GE(fd, 0) << name;
+                 close(fd);
+             }
+             ASSERT_LT(open((noInodes / "probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), 0);
+             ASSERT_EQ(errno, ENOSPC);
+         },
+         [&] {
+             ASSERT_TRUE(DeleteFile(noInodes / "ballast1"));
+             ASSERT_TRUE(DeleteFile(noInodes / "ballast2"));
+         },
+         "No space left on device"},
+        {"missing", nullptr, missing, [] {}, [&] { ASSERT_EQ(mkdir(missing.c_str(), 0700), 0); },
+         "No such file or directory"},
+        {"no write permission", nullptr, closed,
+         [&] { faults.Fail(FileCall::Open, closed + "/", EACCES); },
+         [&] { faults.Heal(closed + "/"); }, "Permission denied"},
+    };
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    const std::string logName = "Log_Site_Ch 5[2024-03-05 10-09][000].csv";
+    const std::string rfName = "Measure_Site_Ch 5[2024-03-05 10-09][000].csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.disk != nullptr && !c.disk->Mounted()) {
+            std::cerr << "No disk of its own for " << c.what << ": " << c.disk->Failure() << "\n";
+            continue;
+        }
+        c.make();
+        Io.measurementFolder.Set(c.folder);
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+        std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+        for (int m = 1; m <= 3; ++m) {
+            MeasureAll(entries, m);
+            ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 0));
+        }
+        EXPECT_EQ(FilesOf(c.folder, "Log", "Ch 5"), std::vector<std::string>{});
+        EXPECT_EQ(FilesOf(c.folder, "Measure", "Ch 5"), std::vector<std::string>{});
+        EXPECT_TRUE(MessageVisible());
+        EXPECT_EQ(MessageText(),
+                  StoppedText("03-05-2024, 10:07:30", std::string(" for 2 files: ") + c.reason))
+            << "told once, at the first failure";
+
+        c.heal();
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 9, 0));
+        MeasureAll(entries, 4);
+        EXPECT_FALSE(MessageVisible()) << MessageText();
+        Close(entries[0]);
+        EXPECT_EQ(ReadWholeFile(c.folder + "/" + logName),
+                  std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(4));
+        EXPECT_EQ(ReadWholeFile(c.folder + "/" + rfName),
+                  std::string(kExpectedHeaders[OUTPUT_FILE_DVBT2]) + RfLineOf(4));
+    }
+}
+
+TEST_F(OutputFilesTest, AFolderRemovedUnderOpenFilesIsReportedAndWrittenAgainOnceMadeAgain) {
+    const std::string folder = temp_ / "out";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Io.measurementFolder.Set(folder);
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    MeasureAll(entries, 1);
+    EXPECT_EQ(FileNamesIn(folder).size(), 2u);
+
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 0));
+    MeasureAll(entries, 2);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+    MeasureAll(entries, 3);
+    EXPECT_TRUE(MessageVisible());
+    EXPECT_EQ(MessageText(),
+              StoppedText("03-05-2024, 10:08:00", " for 2 files: No such file or directory"));
+
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    MeasureAll(entries, 4);
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+    Close(entries[0]);
+    // The next number of the same stamp, as after a file that was removed.
+    EXPECT_EQ(FileNamesIn(folder),
+              (std::vector<std::string>{"Log_Site_Ch 5[2024-03-05 10-07][001].csv",
+                                        "Measure_Site_Ch 5[2024-03-05 10-07][001].csv"}));
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].logFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].measurementFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_DVBT2]) + RfLineOf(4));
+}
+
+TEST_F(OutputFilesTest, AFailedWriteUnderNoSchedulingResumesAtTheNextMeasurement) {
+    // A network share that drops out (EIO) or a quota (EDQUOT), before the
+    // first header or after the first lines.
+    struct Case {
+        int error;
+        const char* reason;
+        bool fromTheStart;
+    };
+    const Case cases[] = {
+        {EIO, "Input/output error", false},
+        {EDQUOT, "Disk quota exceeded", false},
+        {EIO, "Input/output error", true},
+        {EDQUOT, "Disk quota exceeded", true},
+    };
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    const std::string logHeader = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string rfHeader = kExpectedHeaders[OUTPUT_FILE_DVBT2];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reason) + (c.fromTheStart ? ", from the start" : ""));
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+        InjectedFaults faults;
+        std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+        if (!c.fromTheStart) {
+            MeasureAll(entries, 1);
+        }
+        faults.Fail(FileCall::Write, "_Site_Ch 5[", c.error);
+        MeasureAll(entries, 2);
+        const std::size_t opens = faults.Calls(FileCall::Open, "_Site_Ch 5[");
+        MeasureAll(entries, 3);
+        EXPECT_EQ(faults.Calls(FileCall::Open, "_Site_Ch 5[") - opens, 2u)
+            << "one attempt a file and measurement";
+        EXPECT_TRUE(MessageVisible());
+        EXPECT_EQ(MessageText(),
+                  StoppedText("03-05-2024, 10:07:30", std::string(" for 2 files: ") + c.reason));
+        EXPECT_EQ(EmptyFilesIn(folder), std::vector<std::string>{});
+        EXPECT_EQ(FileNamesIn(folder).size(), c.fromTheStart ? 0u : 2u);
+
+        faults.Heal("_Site_Ch 5[");
+        MeasureAll(entries, 4);
+        EXPECT_FALSE(MessageVisible()) << MessageText();
+        Close(entries[0]);
+        EXPECT_EQ(FileNamesIn(folder).size(), 2u) << "the same files go on";
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].logFile)),
+                  logHeader + (c.fromTheStart ? "" : NumberedLine(1)) + NumberedLine(4));
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].measurementFile)),
+                  rfHeader + (c.fromTheStart ? "" : RfLineOf(1)) + RfLineOf(4));
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAgain) {
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(1);
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string name = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+    InjectedFaults faults;
+    {
+        FileSizeCeiling ceiling(header.size() + line.size() + 10);
+        ASSERT_TRUE(ceiling.Set());
+        faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
+    }
+    EXPECT_EQ(entry.logFile.handle, -1);
+    EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size())
+        << "the torn bytes uncounted";
+    ASSERT_EQ(ReadWholeFile(name), header + line + NumberedLine(2).substr(0, 10)) << "still torn";
+
+    faults.Heal("Log_Site_Ch 5[");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
+    Close(entry);
+    EXPECT_EQ(OutputFileName(entry.logFile), name);
+    EXPECT_EQ(ReadWholeFile(name), header + line + NumberedLine(3));
+}
+
+TEST_F(OutputFilesTest, NoSpaceWhileTheFreeSpaceCheckReportsRoomResumesOnceThereIsRoom) {
+    // The disk is full, but the free-space check (the stand-in) says there
+    // is room: only the writes tell.
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no disk of its own to fill: " << disk.Failure();
+    }
+    Io.measurementFolder.Set(disk.path());
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    MeasureAll(entries, 1);
+    {
+        struct statvfs info {};
+        ASSERT_EQ(statvfs(disk.path().c_str(), &info), 0);
+        const int fd = open((disk / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(info.f_bavail * info.f_frsize)), 0);
+        close(fd);
+    }
+    // More lines than the log file's last page holds: the record that
+    // reaches past it tears. All lines are of one length, so no later one
+    // fits in what is left.
+    std::vector<LogEntry> many;
+    for (int i = 10; i < 90; ++i) {
+        many.push_back(NumberedEntry(i));
+    }
+    WriteMeasurementToFiles(entries[0], ResultsOf(2), many);
+    WriteMeasurementToFiles(entries[0], ResultsOf(3), {NumberedEntry(90)});
+    EXPECT_EQ(CheckDiskSpace(), 1) << "the check sees room";
+    EXPECT_TRUE(MessageVisible());
+    EXPECT_NE(MessageText().find("\nFile io stopped.\nWriting failed: No space left on device."),
+              std::string::npos)
+        << MessageText();
+
+    ASSERT_TRUE(DeleteFile(disk / "ballast"));
+    WriteMeasurementToFiles(entries[0], ResultsOf(4), {NumberedEntry(91)});
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+    Close(entries[0]);
+    EXPECT_EQ(FilesOf(disk.path(), "Log", "Ch 5").size(), 1u);
+    const std::string log = ReadWholeFile(OutputFileName(entries[0].logFile));
+    const std::string head = std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(1);
+    ASSERT_EQ(log.substr(0, head.size()), head);
+    std::string expected = head;
+    for (int i = 10; i < 90 && expected.size() + NumberedLine(91).size() < log.size(); ++i) {
+        expected += NumberedLine(i);
+    }
+    EXPECT_EQ(log, expected + NumberedLine(91)) << "whole lines, then the first after the room";
+    EXPECT_LT(expected.size(), head.size() + 80 * NumberedLine(10).size()) << "some were lost";
+}
+
+TEST_F(OutputFilesTest, TwoFilesFailingForDifferentReasonsKeepTheMessageUntilTheSecondHeals) {
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    InjectedFaults faults;
+    std::vector<ConfigurationEntry> entries = {Entry("north"), Entry("south")};
+    MeasureAll(entries, 1);
+    faults.Fail(FileCall::Write, "Log_Site_north[", EIO);
+    faults.Fail(FileCall::Write, "Measure_Site_south[", EDQUOT);
+    MeasureAll(entries, 2);
+    EXPECT_EQ(MessageText(), StoppedText("03-05-2024, 10:07:30",
+                                         " for 2 files: Input/output error; Disk quota exceeded"));
+
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 0));
+    faults.Heal("Log_Site_north[");
+    MeasureAll(entries, 3);
+    EXPECT_TRUE(MessageVisible());
+    EXPECT_EQ(MessageText(), StoppedText("03-05-2024, 10:07:30", ": Disk quota exceeded"));
+
+    faults.Heal("Measure_Site_south[");
+    MeasureAll(entries, 4);
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+    for (ConfigurationEntry& entry : entries) {
+        Close(entry);
+    }
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].logFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(1) + NumberedLine(3) +
+                  NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[1].measurementFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_DVBT2]) + RfLineOf(1) + RfLineOf(4));
+    EXPECT_EQ(FileNamesIn(temp_.path()).size(), 4u);
+}
+
+TEST_F(OutputFilesTest, TheLowDiskMessageGivesWayToAFileStillShutWhenRoomReturns) {
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    InjectedFaults faults;
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    MeasureAll(entries, 1);
+    faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+    SetStandInFreeSpace(LOW_DISK_SPACE_LIMIT - 1);
+    MeasureAll(entries, 2);
+    EXPECT_EQ(MessageText(),
+              "03-05-2024, 10:07:30:\nFile io stopped.\nDisk free space is below "
+              "500 MB.")
+        << "the line of the stop failed too";
+
+    SetStandInFreeSpace(LOW_DISK_SPACE_LIMIT);
+    MeasureAll(entries, 3);
+    EXPECT_TRUE(MessageVisible());
+    EXPECT_EQ(MessageText(), StoppedText("03-05-2024, 10:07:30", ": Input/output error"));
+
+    faults.Heal("Log_Site_Ch 5[");
+    MeasureAll(entries, 4);
+    EXPECT_FALSE(MessageVisible()) << MessageText();
 }
 
 // ---- A writer killed mid-run ----

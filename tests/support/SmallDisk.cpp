@@ -18,7 +18,7 @@ std::string MountData(std::uint64_t bytes, const std::string& options) {
 }  // namespace
 
 SmallDisk::SmallDisk(std::uint64_t bytes, unsigned long flags, const std::string& options)
-    : flags_(flags), options_(options) {
+    : flags_(flags), bytes_(bytes), options_(options) {
     if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags, MountData(bytes, options).c_str()) !=
         0) {
         failure_ = std::string("mount tmpfs: ") + std::strerror(errno);
@@ -27,16 +27,27 @@ SmallDisk::SmallDisk(std::uint64_t bytes, unsigned long flags, const std::string
     mounted_ = true;
 }
 
-bool SmallDisk::Resize(std::uint64_t bytes) {
+bool SmallDisk::Remount(unsigned long flags, std::uint64_t bytes) {
     if (!mounted_) {
         return false;
     }
-    if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags_ | MS_REMOUNT,
+    if (mount("tmpfs", folder_.path().c_str(), "tmpfs", flags | MS_REMOUNT,
               MountData(bytes, options_).c_str()) != 0) {
         failure_ = std::string("remount tmpfs: ") + std::strerror(errno);
         return false;
     }
+    flags_ = flags;
+    bytes_ = bytes;
     return true;
+}
+
+bool SmallDisk::Resize(std::uint64_t bytes) {
+    return Remount(flags_, bytes);
+}
+
+bool SmallDisk::SetReadOnly(bool readOnly) {
+    return Remount(readOnly ? flags_ | MS_RDONLY : flags_ & ~static_cast<unsigned long>(MS_RDONLY),
+                   bytes_);
 }
 
 SmallDisk::~SmallDisk() {

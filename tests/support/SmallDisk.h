@@ -24,6 +24,10 @@ class SmallDisk {
     // Grows (or shrinks, down to what it holds) the mounted disk in place,
     // its files kept: a full disk given room again. False when refused.
     bool Resize(std::uint64_t bytes);
+    // Remounts the disk read-only or writable, its files kept. The system
+    // refuses read-only while a file on it is open for writing. False when
+    // refused.
+    bool SetReadOnly(bool readOnly);
 
     bool Mounted() const { return mounted_; }
     const std::string& Failure() const { return failure_; }
@@ -31,8 +35,11 @@ class SmallDisk {
     std::string operator/(const std::string& name) const { return folder_ / name; }
 
   private:
+    bool Remount(unsigned long flags, std::uint64_t bytes);
+
     TempFolder folder_;
     unsigned long flags_ = 0;
+    std::uint64_t bytes_ = 0;
     std::string options_;
     bool mounted_ = false;
     std::string failure_;
