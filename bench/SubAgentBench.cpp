@@ -7,15 +7,15 @@
 // A whole-tree walk (one GETNEXT at a time, SNMPv1, as a manager walks) of
 // the 320 aliases' tables, against a bare subtree of the same size served by
 // the same sub-agent (see BareHandler), through the same session in the same
-// way, the two taking turns in slices of 100 requests after a short warm-up.
-// Every request of either crosses snmpd and AgentX, so the bare subtree's
-// rate is the most any sub-agent's tree can reach here; the target is a
-// ratio of at least 95% of it. snmpd's own rate (its system group, walked
-// in slices of 10 in the same turns) is printed beside as information: no
-// sub-agent comes near it, since snmpd answers its own objects without
-// AgentX. The program exits 1 when the target is missed, 2 when the run
-// itself fails (a walk goes wrong, the cycles do not publish). The figures
-// follow the machine's load, which it prints.
+// way, in slices of 100 requests after a short warm-up: the tree's walk at
+// every turn, the bare subtree's at every second. Every request of either
+// crosses snmpd and AgentX, so the bare subtree's rate is the most any
+// sub-agent's tree can reach here; the target is a ratio of at least 95% of
+// it. snmpd's own rate (its system group, in such a slice every tenth turn)
+// is printed beside as information: no sub-agent comes near it, since snmpd
+// answers its own objects without AgentX. The program exits 1 when the target is missed, 2 when the
+// run itself fails (a walk goes wrong, the cycles do not publish). The figures follow the machine's
+// load, which it prints.
 //
 //   subagent_bench [measurements per alias before the walk, default 2]
 
@@ -178,8 +178,7 @@ std::string LoadAverage() {
 // alias's window full, and its objects look like that table's: a column, a
 // row and the alias, as the table names them, for the 22 columns of a
 // DVB-T2 row (its time stamp and 21 readings), the window's 100 rows and
-// the run's 320 aliases. It is walked again and again in the same turns as
-// the tree, as many requests a turn.
+// the run's 320 aliases. It is walked again and again in the tree's turns.
 constexpr const char* kBareOid = ".1.3.6.1.4.1.4917.127.1.1.159.99";
 constexpr std::uint32_t kBareColumns = 22;
 constexpr std::uint32_t kBareRows = SNMP_AGENT_MEAS_ROWS;
@@ -386,11 +385,14 @@ int Run(const Snmpd& snmpd, const std::string& folder, int prefill) {
     // The three take turns until the whole tree is walked. Each input's
     // measurement adds a row at the end of every Meas column, about 320 a
     // second in all: a walk slower than that never reaches the end, so the
-    // turns are bounded in time and count.
+    // turns are bounded in time and count. Every turn of the others slows
+    // the tree's walk down, and a slower walk meets a tree grown larger: the
+    // others take slices as long as the tree's, at fewer turns.
     const auto deadline = walkStart + kWalkLimit;
     long turns = 0;
     while (session != 0 && Steady::now() < deadline && ++turns <= kMaxTurns &&
-           tree.Step(session, 100) && bare.Step(session, 100) && system.Step(session, 10)) {
+           tree.Step(session, 100) && (turns % 2 == 0 || bare.Step(session, 100)) &&
+           (turns % 10 != 1 || system.Step(session, 100))) {
     }
     const double walkSeconds = Seconds(Steady::now() - walkStart);
     const long publishedDuring = published - publishedBefore;
