@@ -14,11 +14,25 @@
 // - the measurement files' data lines against the measured entries (equal),
 //   every line whole (ending in CR LF);
 // - the requests per measured entry over windows of the same number of
-//   entries measured to their end, from the end of every input's first pass
-//   on (constant: each window within 10% of the first);
+//   entries, from the end of every input's first pass on (constant: each
+//   window within 1% of the first). Counted are the requests whose number
+//   per entry the program's design fixes: every SET of the reconfiguration,
+//   the port type's read, the log entries' reads, the signal state's and
+//   the readings' reads. Left out are the polls of the waits (the stop
+//   event's watch, the settling, the LED after the start, the log's info
+//   row at every pass of the measurement time): a wait polls until its time
+//   is up, and at the soak's scale that time is a few milliseconds, so how
+//   many polls fit into it is set by how fast the replies come back, not by
+//   the program. Their number per entry is printed beside, unjudged;
 // - whether the log numbering wrapped within the run.
 // Exits 1 when a figure is not flat, equal or constant, 2 when the run
 // itself fails.
+//
+// The requests are counted where they leave the program: the link wraps the
+// SNMP library's send (see bench/CMakeLists.txt), and each measurement
+// thread's requests since its previous entry are that entry's, taken when
+// the entry goes to the files. So an entry's requests are all its own, and
+// the entries in progress at a window's ends weigh nothing.
 //
 //   soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]
 //
@@ -38,24 +52,96 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 #include <nlohmann/json.hpp>
 
 #include "Clock.h"
 #include "CyclesBench.h"
 #include "MeasureControl.h"
+#include "MeasureHooks.h"
 #include "MeasureQvxFrame.h"
 #include "MeasureRecord.h"
 #include "OutputFile.h"
 #include "QvxControl.h"
 #include "QvxSim.h"
+#include "SnmpManager.h"
 #include "qvxMib.h"
 
 using nlohmann::json;
 using Steady = std::chrono::steady_clock;
+
+namespace {
+
+// The polls of the cycle's waits, below the instrument's base OID: the
+// first binding's object, and whether the poll asks it alone. Made once the
+// instrument is detected, before the cycles start; until then every request
+// counts as fixed (none of them is an entry's).
+struct PollObject {
+    AsnObjectIdentifier oid;
+    bool alone = false;
+};
+std::vector<PollObject> pollObjectsMade;
+std::atomic<const std::vector<PollObject>*> pollObjects{nullptr};
+
+void SetPollObjects(const std::string& baseOid) {
+    // The LED after the monitoring start; the settling's reading of the
+    // DVB-T2 signal; the log's info row (the stop watch reads its highest
+    // number, the download all three at every pass); the stop watch's event
+    // read at its cursor.
+    const std::pair<const char*, bool> polls[] = {{".3.1.2.5.1.20", true},
+                                                  {".3.2.1.6.1.19", true},
+                                                  {".3.13.2.1", false},
+                                                  {".3.13.3.1.5", true}};
+    for (const auto& [column, alone] : polls) {
+        PollObject poll;
+        poll.alone = alone;
+        if (SnmpMgrStrToOid(baseOid, column, poll.oid)) {
+            pollObjectsMade.push_back(poll);
+        }
+    }
+    pollObjects.store(&pollObjectsMade, std::memory_order_release);
+}
+
+bool IsPoll(const netsnmp_pdu* pdu) {
+    const std::vector<PollObject>* polls = pollObjects.load(std::memory_order_acquire);
+    if (polls == nullptr || pdu == nullptr || pdu->command != SNMP_MSG_GET ||
+        pdu->variables == nullptr) {
+        return false;
+    }
+    const netsnmp_variable_list& first = *pdu->variables;
+    for (const PollObject& poll : *polls) {
+        if (first.name_length > poll.oid.size() &&
+            std::equal(poll.oid.begin(), poll.oid.end(), first.name,
+                       [](std::uint32_t a, oid b) { return a == b; }) &&
+            (!poll.alone || first.next_variable == nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The requests the calling thread has sent.
+thread_local std::uint64_t fixedSent = 0;
+thread_local std::uint64_t pollsSent = 0;
+
+}  // namespace
+
+// The library's send as the link wraps it (--wrap): every request of the
+// program's sessions goes out through it.
+extern "C" {
+int __real_snmp_sess_send(void* session, netsnmp_pdu* pdu);
+
+int __wrap_snmp_sess_send(void* session, netsnmp_pdu* pdu) {
+    ++(IsPoll(pdu) ? pollsSent : fixedSent);
+    return __real_snmp_sess_send(session, pdu);
+}
+}
 
 namespace {
 
@@ -67,24 +153,54 @@ constexpr std::uint64_t kSequenceModulus = 4000000000ULL;
 constexpr double kSignalLostSeconds = 0.3;
 
 constexpr double kMemoryTargetRatio = 1.05;
-constexpr double kRequestsTolerance = 0.10;
+// Every entry sends the same fixed requests; a retry after a fault adds one
+// (none is planted here, but a reply lost on a loaded machine is retried).
+// One request more in every tenth entry of a window is beyond it (an entry
+// of this run sends ten), one more in every entry far beyond.
+constexpr double kRequestsTolerance = 0.01;
 // The fewest entries of a window of the requests per entry: four per input,
-// so that the entries in progress at its ends weigh a few hundredths at most.
+// so that every input weighs in each window.
 constexpr long kFewestWindowEntries = 4 * kInputs;
 
-// The requests the simulator had received when so many entries were measured.
+// The requests of the measured entries, taken as each entry goes to the
+// files.
 struct RequestSample {
     long measured = 0;
-    std::uint64_t requests = 0;
+    std::uint64_t requests = 0;  // fixed per entry
+    std::uint64_t polls = 0;
 };
 
-// The requests per entry in `windows` windows of the same number of measured
-// entries, from the samples (in order; the first one opens the first
-// window). A window of program time holds as many entries as the machine's
-// speed allows: on a busy machine the first one held a few dozen, and the
-// requests of the 32 entries in progress at its two ends moved its figure by
-// a tenth. Empty when there are too few entries for the windows.
-std::vector<double> RequestsPerEntry(const std::vector<RequestSample>& samples, int windows) {
+std::mutex tallyMutex;
+RequestSample tally;
+void (*countingWrite)(ConfigurationEntry&, const RfResults&,
+                      const std::vector<LogEntry>&) = nullptr;
+
+// On the measurement thread, once the entry's last request has come back:
+// what the thread sent since its previous entry is this entry's.
+void TallyingWrite(ConfigurationEntry& entry, const RfResults& results,
+                   const std::vector<LogEntry>& logEntries) {
+    countingWrite(entry, results, logEntries);
+    thread_local std::uint64_t fixedBefore = 0;
+    thread_local std::uint64_t pollsBefore = 0;
+    std::lock_guard<std::mutex> guard(tallyMutex);
+    ++tally.measured;
+    tally.requests += fixedSent - fixedBefore;
+    tally.polls += pollsSent - pollsBefore;
+    fixedBefore = fixedSent;
+    pollsBefore = pollsSent;
+}
+
+RequestSample Tally() {
+    std::lock_guard<std::mutex> guard(tallyMutex);
+    return tally;
+}
+
+// The requests (or the polls) per entry in `windows` windows of the same
+// number of measured entries, from the samples (in order; the first one
+// opens the first window). Empty when there are too few entries for the
+// windows.
+std::vector<double> RequestsPerEntry(const std::vector<RequestSample>& samples, int windows,
+                                     std::uint64_t RequestSample::*count) {
     std::vector<double> figures;
     if (samples.size() < 2) {
         return figures;
@@ -101,7 +217,7 @@ std::vector<double> RequestsPerEntry(const std::vector<RequestSample>& samples, 
             ++next;
         }
         const RequestSample& close = samples[next];
-        figures.push_back(static_cast<double>(close.requests - open.requests) /
+        figures.push_back(static_cast<double>(close.*count - open.*count) /
                           static_cast<double>(close.measured - open.measured));
         open = close;
     }
@@ -223,6 +339,9 @@ int Run(const std::string& folder, const Options& options) {
     if (!PrepareRun(sim, folder, FILE_MODE_EVERY_DAY)) {
         return 2;
     }
+    SetPollObjects(Qvx.baseOid);
+    countingWrite = MeasureHooks.writeMeasurementToFiles;
+    MeasureHooks.writeMeasurementToFiles = TallyingWrite;
 
     const double scale = ClockScale();
     std::printf("soak: %d inputs of %d entries, measurement time %d s, %d days at time scale %g\n",
@@ -267,14 +386,13 @@ int Run(const std::string& folder, const Options& options) {
             return;
         }
         if (!firstPassSeen || now || ClockSeconds() - origin >= nextSample) {
-            const long entries = measured;
-            requestSamples.push_back({entries, RequestsSoFar(sim)});
+            requestSamples.push_back(Tally());
             nextSample = ClockSeconds() - origin + sampleStep;
             firstPassSeen = true;
         }
     };
     const auto windowsFilled = [&] {
-        return firstPassSeen && measured - requestSamples.front().measured >=
+        return firstPassSeen && Tally().measured - requestSamples.front().measured >=
                                     static_cast<long>(windows) * kFewestWindowEntries;
     };
     const auto fail = [](const char* what, int period) {
@@ -321,7 +439,10 @@ int Run(const std::string& folder, const Options& options) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     sampleRequests(true);
-    const std::vector<double> perEntry = RequestsPerEntry(requestSamples, windows);
+    const std::vector<double> perEntry =
+        RequestsPerEntry(requestSamples, windows, &RequestSample::requests);
+    const std::vector<double> pollsPerEntry =
+        RequestsPerEntry(requestSamples, windows, &RequestSample::polls);
     if (perEntry.empty()) {
         std::fprintf(stderr, "too few entries after the first pass for %d windows\n", windows);
         StopMeasurement();
@@ -367,14 +488,25 @@ int Run(const std::string& folder, const Options& options) {
         "  measurement file data lines %ld (%ld not ending in CR LF) in %d files, measured "
         "entries %ld: %s\n",
         lines, broken, files, measuredTotal, linesEqual ? "equal" : "NOT EQUAL");
+    const auto figures = [](const std::vector<double>& values) {
+        std::string text;
+        for (double value : values) {
+            char figure[32];
+            std::snprintf(figure, sizeof figure, "%s%.3f", text.empty() ? "" : ", ", value);
+            text += figure;
+        }
+        return text;
+    };
     std::printf(
-        "  requests per entry in %zu windows of %ld entries: first %.2f, last %.2f, widest "
+        "  requests per entry fixed by the program in %zu windows of %ld entries: %s; widest "
         "%.2f%% off the first (within %.0f%%): %s\n",
         perEntry.size(),
         (requestSamples.back().measured - requestSamples.front().measured) /
             static_cast<long>(perEntry.size()),
-        perEntry.front(), perEntry.back(), 100.0 * worstDeviation, 100.0 * kRequestsTolerance,
+        figures(perEntry).c_str(), 100.0 * worstDeviation, 100.0 * kRequestsTolerance,
         requestsConstant ? "constant" : "NOT CONSTANT");
+    std::printf("  polls of the waits per entry, as fast as the replies come (not judged): %s\n",
+                figures(pollsPerEntry).c_str());
     if (wrapped) {
         std::printf("  log numbering wrapped by day %g (first port at %u)\n",
                     static_cast<double>(wrapPeriod) / periodsPerDay, last.highestLog);

@@ -61,6 +61,7 @@ std::string masterSocket;
 // mutex and stateMutex).
 std::atomic<bool> agentRunning{false};
 std::atomic<bool> attached{false};
+std::atomic<int> attachments{0};
 
 // The loop's wait ends when a byte arrives here (subAgentWake). Made once,
 // kept for the life of the process.
@@ -150,6 +151,7 @@ int OnAttached(int, int, void*, void*) {
         transport->f_recv = ReceiveFromMaster;
     }
     attached.store(true);
+    attachments.fetch_add(1);
     return 0;
 }
 
@@ -451,6 +453,10 @@ void subAgentUnregisterAll() {
 
 bool subAgentIsConnected() {
     return attached.load();
+}
+
+int subAgentAttachments() {
+    return attachments.load();
 }
 
 std::string subAgentMasterSocket() {

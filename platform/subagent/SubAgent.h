@@ -82,6 +82,10 @@ void subAgentUnregisterAll();
 
 // Whether the master has the sub-agent attached now.
 bool subAgentIsConnected();
+// How often the sub-agent has attached to a master since the process
+// started. Every attachment registers all the subtrees again: a count that
+// keeps growing is a sub-agent that keeps losing its master.
+int subAgentAttachments();
 // The master's socket the library uses (empty before the start).
 std::string subAgentMasterSocket();
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -82,6 +84,7 @@ class EngineSubAgent : public EngineTest {
             ASSERT_TRUE(SnmpAgent.started);
         }
         ASSERT_TRUE(WaitFor([] { return subAgentIsConnected(); }));
+        attachmentsAtStart_ = subAgentAttachments();
     }
     void TearDown() override {
         EngineTest::TearDown();
@@ -101,24 +104,51 @@ class EngineSubAgent : public EngineTest {
 
     // A walk of the whole tree while no cycle writes (they write their results
     // under the measurement lock), so that it shows one moment of the tables;
-    // alongside() runs under the same lock. Walked again until it shows the
-    // whole tree: while the sub-agent attaches again (after snmpd restarts,
-    // or after snmpd gave up on an answer that a busy machine made late) its
-    // subtrees come back one by one, and a walk may end before some of them.
-    // The last walk is returned when the time is up, for the test to fail on.
+    // alongside() runs under the same lock. Walked again while it is not
+    // whole: a sub-agent that attaches again (after snmpd restarts, or after
+    // snmpd gave up on an answer that a busy machine made late) has its
+    // subtrees back one by one once it is attached, and a walk may end before
+    // some of them. A healthy sub-agent shows the whole tree within a few
+    // walks of an attachment; one that keeps dropping its master, or its
+    // subtrees, fails here: on the walks it took since it last attached, and
+    // on its attachments since the test's start. The last walk is returned,
+    // for the test to fail on.
     SubAgentWalk Snapshot(const std::function<void()>& alongside = {}) const {
         SubAgentWalk walk;
         int walks = 0;
-        WaitFor(
-            [&] {
-                std::lock_guard<OwnedLock> guard(Measure.lock);
-                walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
-                if (alongside) {
-                    alongside();
-                }
-                return ++walks >= kMostWalks || IsWhole(walk);
-            },
-            kWalkLimitMs);
+        int walksOfTheAttachment = 0;
+        int attachment = subAgentAttachments();
+        bool whole = false;
+        const auto reattached = [this] {
+            return subAgentAttachments() - attachmentsAtStart_ - masterRestarts_;
+        };
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWalkLimitMs);
+        while (!whole && walksOfTheAttachment < kMostWalks && reattached() <= kMostReattachments &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (walks > 0) {
+                // The next walk once the sub-agent is attached again.
+                WaitFor([] { return subAgentIsConnected(); }, kWalkLimitMs);
+            }
+            if (subAgentAttachments() != attachment) {
+                attachment = subAgentAttachments();
+                walksOfTheAttachment = 0;
+            }
+            std::lock_guard<OwnedLock> guard(Measure.lock);
+            walk = WalkSubAgentThroughSnmpd(tools_, snmpd->Address());
+            ++walks;
+            ++walksOfTheAttachment;
+            whole = IsWhole(walk);
+            if (whole && alongside) {
+                alongside();
+            }
+        }
+        const int again = reattached();
+        std::printf("[ snapshot ] %s after %d walk(s); the sub-agent attached again %d time(s)\n",
+                    whole ? "whole" : "not whole", walks, again);
+        EXPECT_TRUE(whole) << "the tree was not whole in " << walks << " walks";
+        EXPECT_LE(again, kMostReattachments)
+            << "the sub-agent keeps losing its master and registering again";
         return walk;
     }
 
@@ -156,14 +186,24 @@ class EngineSubAgent : public EngineTest {
         return true;
     }
 
+    // A walk finds the whole tree at once when the sub-agent has long been
+    // attached, and at the second or third when it has just attached and
+    // its subtrees are still coming back. snmpd drops a sub-agent that a busy
+    // machine kept from answering for five seconds (its agentXTimeout), and
+    // it attaches again: the margin takes two such drops in a test.
+    static constexpr int kMostWalks = 4;
+    static constexpr int kMostReattachments = 2;
     // Each walk takes at most the tools' wait per request; a sub-agent that
     // lost its master is back within a few seconds.
     static constexpr int kWalkLimitMs = 60000;
-    static constexpr int kMostWalks = 200;
 
     static Snmpd* snmpd;
     TempFolder registry_;
     NetSnmpTools tools_;
+    // The sub-agent's attachments when the test began, and the restarts of
+    // snmpd the test made, each of which it attaches again after.
+    int attachmentsAtStart_ = 0;
+    int masterRestarts_ = 0;
 };
 
 Snmpd* EngineSubAgent::snmpd = nullptr;
@@ -328,6 +368,7 @@ TEST_F(EngineSubAgent, ResultsMeasuredWhileSnmpdRestartsReachTheTablesAfterIt) {
         [&down] { return Rows(1).last >= down[0].last + 2 && Rows(2).last >= down[1].last + 2; }));
     const AliasRows away[2] = {Rows(1), Rows(2)};
     snmpd->Start();
+    ++masterRestarts_;
     ASSERT_TRUE(WaitFor([] { return subAgentIsConnected(); }))
         << "the sub-agent does not come back";
     const AliasRows back[2] = {Rows(1), Rows(2)};
