@@ -63,6 +63,8 @@ namespace {
 
 const std::string kPlatform = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
 constexpr const char* kSaveQuestion = "Do you want to save your settings?";
+constexpr const char* kFileErrors =
+    "The configuration table could not be restored due to errors in the file.";
 
 // SIGTERM reaches the program only through its watch, as in the programs:
 // blocked before any thread of the test (Qt's included) starts.
@@ -465,7 +467,8 @@ TEST_F(QuitWindow, SigtermWhileCyclesRunEndsAtOnceAndKeepsTheRecovery) {
 // A load without an instrument connects to its file's, and keeps the file
 // open while it does: a quit while that connect retries against an
 // instrument that does not answer ends the retries, as Abort would, and the
-// program ends.
+// program ends; the file is sound, so no error of the file is shown. The
+// operator's own Abort of that connect still gets the load's message.
 TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     // Whole retry waits (2.8 s), long enough to close the window while one
     // is on screen.
@@ -479,26 +482,39 @@ TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     std::ofstream(path, std::ios::binary) << file;
     sim_->Stop();
 
-    Dialogs dialogs;
-    dialogs.Then(Dialogs::Answer::Path, path);
-    Click(PICTUREBUTTON_LOAD);
-    const bool retrying = Until([] {
-        int shown = 0;
-        GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, shown);
-        return shown == 1;
-    });
-    ASSERT_TRUE(retrying) << "no retry of the connect";
-    EXPECT_NE(Io.settingsFileHandle, -1) << "the load holds its file";
-    // The load then gives up, as after Abort, and says so.
-    dialogs.Then(Dialogs::Answer::Ok);
-    CloseWindow(Gui.mainPanel);
-    EXPECT_EQ(RunUntilQuit(), 0);
-    TearDownNow();
-    SetClockScale(scale);
-    EXPECT_EQ(DeviceActivationRunning(), 0);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "Abort");
+        // An unscripted dialog fails the test.
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Path, path);
+        Click(PICTUREBUTTON_LOAD);
+        const bool retrying = Until([] {
+            int shown = 0;
+            GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, shown);
+            return shown == 1;
+        });
+        ASSERT_TRUE(retrying) << "no retry of the connect";
+        EXPECT_NE(Io.settingsFileHandle, -1) << "the load holds its file";
+        if (quit) {
+            CloseWindow(Gui.mainPanel);
+            EXPECT_EQ(RunUntilQuit(), 0);
+            TearDownNow();
+        } else {
+            dialogs.Then(Dialogs::Answer::Ok);
+            Click(BUTTON_SNMP_ERROR);
+            ASSERT_TRUE(Until([] { return Io.settingsFileHandle == -1; }));
+            ASSERT_TRUE(Until([&] { return dialogs.ScriptDone(); }));
+        }
+        EXPECT_EQ(DeviceActivationRunning(), 0);
+        EXPECT_EQ(Io.settingsFileHandle, -1);
+        EXPECT_EQ(Main.state, STATE_NO_DEVICE);
+        ASSERT_EQ(dialogs.Seen().size(), quit ? 1u : 2u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Please specify the file for loading the data");
+        if (!quit) {
+            EXPECT_EQ(dialogs.Seen()[1].title, "Load configuration");
+            EXPECT_EQ(dialogs.Seen()[1].text, kFileErrors);
+        }
+    }
     EXPECT_EQ(ButtonThreadsRunning(), 0);
-    EXPECT_EQ(Io.settingsFileHandle, -1);
-    EXPECT_EQ(Main.state, STATE_NO_DEVICE);
-    ASSERT_GE(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].title, "Please specify the file for loading the data");
+    SetClockScale(scale);
 }
