@@ -71,6 +71,8 @@ constexpr auto kEndWait = std::chrono::seconds(30);
 
 std::atomic<bool> running{false};
 std::atomic<bool> endRequested{false};
+// Read by the thread that ran the activation, after it: the settings loader.
+thread_local bool endedOnRequest = false;
 // Never destroyed: a detached activation may still release itself while the
 // process ends.
 std::mutex& endMutex = *new std::mutex;
@@ -357,10 +359,14 @@ void RunActivation(int addRow) {
 }  // namespace
 
 void ActivateConfigurationTable(int addRow) {
+    endedOnRequest = false;
     if (!TakeActivation()) {
         return;
     }
     RunActivation(addRow);
+    // Read while the activation still counts as running, so that no request
+    // meant for it can come after.
+    endedOnRequest = endRequested;
     ReleaseActivation();
 }
 
@@ -395,6 +401,10 @@ void AbortDeviceActivation() {
         Gui.abortRequested = 1;
     }
     Measure.wake.Notify();
+}
+
+int DeviceActivationEndedOnRequest() {
+    return endedOnRequest ? 1 : 0;
 }
 
 int EndDeviceActivation() {

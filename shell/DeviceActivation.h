@@ -36,6 +36,11 @@ int DeviceActivationRunning();
 // slice, an operation under way first runs to its end; the activation then
 // ends without a device. Any thread but the activation's own.
 void AbortDeviceActivation();
+// 1 when the last activation that the calling thread ran gave up because
+// the quit or the end of the session asked it to (AbortDeviceActivation,
+// EndDeviceActivation), not because a step failed or the operator pressed
+// "Abort": its caller then has no failure to report.
+int DeviceActivationEndedOnRequest();
 // For the end of the session: asks a running activation to give up its
 // steps (it does so after the operation under way; a retry wait ends at
 // once while the session ends) and returns once it has ended, 1, or after

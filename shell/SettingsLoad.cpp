@@ -566,6 +566,12 @@ Load::Outcome Load::Run() {
         LoadSettingsActivationHook();
         ProcessDrawEvents();
         if (NoDevice()) {
+            // A connect that the quit or the session's end cut short says
+            // nothing about the file.
+            if (DeviceActivationEndedOnRequest() != 0) {
+                CloseSettingsFile();
+                return FAILED;
+            }
             Refuse("The configuration table could not be restored due to errors in the file.");
             return FAILED;
         }

@@ -1,18 +1,21 @@
 // The quit through the real window (the Qt view offscreen, real widget
-// events): the close box of the main window and of the active-period editor
-// is the quit command, with its rights test and its questions, answered in
-// the dialogs as the operator answers them; SIGTERM instead ends the program
-// at once and keeps the recovery state. And a quit while a load connects to
-// a silent instrument ends the connect's retries.
+// events): the close box of the main window and of the active-period editor,
+// closed through the window system as a window manager closes it, is the
+// quit command, with its rights test and its questions, answered in the
+// dialogs as the operator answers them; SIGTERM instead ends the program at
+// once and keeps the recovery state. And a quit while a load connects to a
+// silent instrument ends the connect's retries.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +67,23 @@ namespace {
 
 const std::string kPlatform = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
 constexpr const char* kSaveQuestion = "Do you want to save your settings?";
+constexpr const char* kFileErrors =
+    "The configuration table could not be restored due to errors in the file.";
+
+// The codes the event loop ends with: 0 is the program's quit; the test ends
+// it with these when the program still runs.
+constexpr int kStillRunning = -7;
+constexpr int kTimedOut = -9;
+
+// The real milliseconds each quit is given, from its close to the end of
+// the event loop. The quits here take up to 0.9 s in the TSan build on a
+// loaded machine (the save through its file dialog; ending running cycles
+// 0.2 s), about half that in an idle ASan build.
+constexpr int kQuitMs = 8000;
+// The quit during the load's connect waits for the connect to give up: at
+// once in its retry wait (0.1 s), or after the request under way, which may
+// have to time out (5 s, at full program speed in that test).
+constexpr int kQuitDuringConnectMs = 15000;
 
 // SIGTERM reaches the program only through its watch, as in the programs:
 // blocked before any thread of the test (Qt's included) starts.
@@ -128,7 +149,8 @@ struct SeenDialog {
 // no answer left is told and closed as cancelled.
 class Dialogs {
   public:
-    enum class Answer { Yes, No, Ok, Path };
+    // Keep leaves the dialog open for the test (Kept()).
+    enum class Answer { Yes, No, Ok, Path, Keep };
     Dialogs() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start(20);
@@ -138,6 +160,7 @@ class Dialogs {
     }
     const std::vector<SeenDialog>& Seen() const { return seen_; }
     bool ScriptDone() const { return script_.empty(); }
+    QDialog* Kept() const { return kept_.data(); }
 
   private:
     struct Step {
@@ -164,6 +187,10 @@ class Dialogs {
             }
             const Step step = script_.front();
             script_.pop_front();
+            if (step.answer == Answer::Keep) {
+                kept_ = dialog;
+                continue;
+            }
             Act(dialog, box, step);
         }
     }
@@ -197,7 +224,16 @@ class Dialogs {
     std::deque<Step> script_;
     std::vector<QPointer<QDialog>> handled_;
     std::vector<SeenDialog> seen_;
+    QPointer<QDialog> kept_;
 };
+
+// A window's close box, as a window manager delivers it: through the window
+// system, which holds a close back from a window that a modal dialog
+// blocks. Returns whether the window accepted the close.
+bool CloseByWindowManager(QWidget* window) {
+    return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle());
+}
 
 class QuitWindow : public ::testing::Test {
   protected:
@@ -249,25 +285,37 @@ class QuitWindow : public ::testing::Test {
         ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
         QTest::mouseClick(widget, Qt::LeftButton);
     }
-    // The window's close box, as the window system delivers it.
+    // The panel window's close box. The program decides whether the window
+    // goes: the window itself never accepts the close.
     void CloseWindow(int panel) const {
         QWidget* window = Window(panel);
         ASSERT_NE(window, nullptr);
-        window->close();
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_FALSE(CloseByWindowManager(window));
     }
     // Runs the window (and so the callbacks) until done() holds.
     static bool Until(const std::function<bool()>& done, int ms = 60000) {
         return QTest::qWaitFor(done, ms);
     }
-    // Runs the event loop until the quit ends it; a quit that never comes
-    // ends it after a minute with another code.
-    static int RunUntilQuit() {
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, [] { QuitUserInterface(-9); });
-        limit.start(60000);
+    // Runs the program's own event loop, as main does, until the quit ends
+    // it (0), or until done() holds (kStillRunning), or for at most limitMs
+    // real milliseconds (kTimedOut). A quit asked for before ends it at
+    // once, before done() is looked at.
+    static int RunLoop(const std::function<bool()>& done, int limitMs) {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done && done()) {
+                QuitUserInterface(kStillRunning);
+            } else if (clock.elapsed() > limitMs) {
+                QuitUserInterface(kTimedOut);
+            }
+        });
+        poll.start(10);
         return RunUserInterface();
     }
+    static int RunUntilQuit(int limitMs = kQuitMs) { return RunLoop(nullptr, limitMs); }
     // The program's end after the event loop has returned.
     void TearDownNow() {
         TearDownProgram();
@@ -349,27 +397,45 @@ TEST_F(QuitWindow, ClosingWhenReadyOffersToSaveTheSettings) {
     }
 }
 
-// While cycles run the close asks first; No leaves them running and
-// measuring, and the window stays. Yes then ends them, their recovery state
+// While cycles run the close asks first. The question blocks the window: a
+// second close meanwhile does not get through, and closing the question's
+// own box is No, which leaves the program running and the cycles measuring,
+// with nothing of the quit done. Yes then ends them, their recovery state
 // with them, and (ready with unsaved settings) offers to save.
 TEST_F(QuitWindow, ClosingWhileCyclesRunAsksAndNoKeepsThemMeasuring) {
     Connect();
     RunCycles();
     {
         Dialogs dialogs;
-        dialogs.Then(Dialogs::Answer::No);
+        dialogs.Then(Dialogs::Answer::Keep);
         CloseWindow(Gui.mainPanel);
-        ASSERT_TRUE(Until([&] { return dialogs.ScriptDone() && ButtonThreadsRunning() == 0; }));
+        ASSERT_TRUE(Until([&] { return dialogs.Kept() != nullptr; }));
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
         EXPECT_EQ(dialogs.Seen()[0].text, kEndCyclesQuestion);
+        // Held back by the window system while the question is open; a
+        // second question would come up unscripted and fail the test.
+        CloseByWindowManager(Window(Gui.mainPanel));
+        EXPECT_TRUE(CloseByWindowManager(dialogs.Kept())) << "the question's own close box";
+        ASSERT_TRUE(Until([&] {
+            return (dialogs.Kept() == nullptr || !dialogs.Kept()->isVisible()) &&
+                   ButtonThreadsRunning() == 0;
+        }));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
     }
     EXPECT_EQ(Main.state, STATE_RUNNING);
+    EXPECT_EQ(Measure.runControl, RUN_ACTIVE);
     EXPECT_EQ(Gui.busyTsv.Get(), 0);
-    EXPECT_TRUE(Window(Gui.mainPanel)->isVisible());
+    int quitTimer = -1;
+    GetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, quitTimer);
+    EXPECT_EQ(quitTimer, 0);
+    int pauseDimmed = -1;
+    GetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_PAUSE, CtrlAttr::Dimmed, pauseDimmed);
+    EXPECT_EQ(pauseDimmed, 0) << "the cycles' buttons stay as they were";
     const int lines = MeasureLines(output_.path());
-    EXPECT_TRUE(Until([&] { return MeasureLines(output_.path()) >= lines + 2; }))
-        << "the cycles go on measuring";
+    EXPECT_EQ(RunLoop([&] { return MeasureLines(output_.path()) >= lines + 2; }, 60000),
+              kStillRunning)
+        << "the program runs on, and its cycles measure";
     const std::vector<int> statuses = RecoverStatuses();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0) << "the recovery stays";
 
@@ -407,7 +473,9 @@ TEST_F(QuitWindow, ANonAdministratorIsRefusedAndTheWindowStays) {
     GetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, quitTimer);
     EXPECT_EQ(quitTimer, 0);
     EXPECT_EQ(Gui.busyTsv.Get(), 0);
-    EXPECT_TRUE(Window(Gui.mainPanel)->isVisible());
+    // The loop's first pass ends it with 0 when a quit was asked for, or
+    // dispatches the quit timer's tick when it was enabled.
+    EXPECT_EQ(RunLoop([] { return true; }, kQuitMs), kStillRunning) << "the program runs on";
 
     SetUserMode(USER_MODE_ADMINISTRATOR);
     Dialogs none;
@@ -465,7 +533,8 @@ TEST_F(QuitWindow, SigtermWhileCyclesRunEndsAtOnceAndKeepsTheRecovery) {
 // A load without an instrument connects to its file's, and keeps the file
 // open while it does: a quit while that connect retries against an
 // instrument that does not answer ends the retries, as Abort would, and the
-// program ends.
+// program ends; the file is sound, so no error of the file is shown. The
+// operator's own Abort of that connect still gets the load's message.
 TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     // Whole retry waits (2.8 s), long enough to close the window while one
     // is on screen.
@@ -479,26 +548,39 @@ TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     std::ofstream(path, std::ios::binary) << file;
     sim_->Stop();
 
-    Dialogs dialogs;
-    dialogs.Then(Dialogs::Answer::Path, path);
-    Click(PICTUREBUTTON_LOAD);
-    const bool retrying = Until([] {
-        int shown = 0;
-        GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, shown);
-        return shown == 1;
-    });
-    ASSERT_TRUE(retrying) << "no retry of the connect";
-    EXPECT_NE(Io.settingsFileHandle, -1) << "the load holds its file";
-    // The load then gives up, as after Abort, and says so.
-    dialogs.Then(Dialogs::Answer::Ok);
-    CloseWindow(Gui.mainPanel);
-    EXPECT_EQ(RunUntilQuit(), 0);
-    TearDownNow();
-    SetClockScale(scale);
-    EXPECT_EQ(DeviceActivationRunning(), 0);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "Abort");
+        // An unscripted dialog fails the test.
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Path, path);
+        Click(PICTUREBUTTON_LOAD);
+        const bool retrying = Until([] {
+            int shown = 0;
+            GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, shown);
+            return shown == 1;
+        });
+        ASSERT_TRUE(retrying) << "no retry of the connect";
+        EXPECT_NE(Io.settingsFileHandle, -1) << "the load holds its file";
+        if (quit) {
+            CloseWindow(Gui.mainPanel);
+            EXPECT_EQ(RunUntilQuit(kQuitDuringConnectMs), 0);
+            TearDownNow();
+        } else {
+            dialogs.Then(Dialogs::Answer::Ok);
+            Click(BUTTON_SNMP_ERROR);
+            ASSERT_TRUE(Until([] { return Io.settingsFileHandle == -1; }));
+            ASSERT_TRUE(Until([&] { return dialogs.ScriptDone(); }));
+        }
+        EXPECT_EQ(DeviceActivationRunning(), 0);
+        EXPECT_EQ(Io.settingsFileHandle, -1);
+        EXPECT_EQ(Main.state, STATE_NO_DEVICE);
+        ASSERT_EQ(dialogs.Seen().size(), quit ? 1u : 2u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Please specify the file for loading the data");
+        if (!quit) {
+            EXPECT_EQ(dialogs.Seen()[1].title, "Load configuration");
+            EXPECT_EQ(dialogs.Seen()[1].text, kFileErrors);
+        }
+    }
     EXPECT_EQ(ButtonThreadsRunning(), 0);
-    EXPECT_EQ(Io.settingsFileHandle, -1);
-    EXPECT_EQ(Main.state, STATE_NO_DEVICE);
-    ASSERT_GE(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].title, "Please specify the file for loading the data");
+    SetClockScale(scale);
 }

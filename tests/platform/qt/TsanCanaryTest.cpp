@@ -1,0 +1,107 @@
+// ThreadSanitizer still sees our races under the suppressions of the test
+// run: a program of this build with a race planted between a worker thread
+// and a callback of the window's event loop (TsanCanaryProgram.cpp) must be
+// reported, with the options and suppressions that every test runs under.
+// A suppression that names a library matches a report whenever any frame
+// lies in it, and every callback of the window runs below Qt's event loop:
+// such an entry would hide every race between a worker and the window.
+//
+// In a build without ThreadSanitizer the race happens unseen: the test
+// checks only that the planted program runs both sides of it and ends.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+Outcome RunPlantedProgram(const TempFolder& folder) {
+    Outcome run;
+    const char* program = std::getenv("ORVANE_CANARY_PROGRAM");
+    if (program == nullptr) {
+        ADD_FAILURE() << "ORVANE_CANARY_PROGRAM names no program";
+        return run;
+    }
+    const std::string log = folder / "output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const SpawnWithNoSignalBlocked attributes;
+    char* arguments[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, attributes.get(), arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    // A Qt program's start and end under the sanitizer take a second or
+    // two; a loaded machine several times that.
+    run.status = WaitForChild(pid, 60000);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+}  // namespace
+
+TEST(TsanCanary, ARaceBetweenAWorkerAndAWindowCallbackIsReported) {
+    TempFolder folder;
+    if (!kThreadSanitizer) {
+        const Outcome run = RunPlantedProgram(folder);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("planted race ran: "), std::string::npos) << run.output;
+        return;
+    }
+    // The options of every test of the build, the suppressions among them,
+    // reach the planted program as they reach the programs the tests start.
+    const char* options = std::getenv("TSAN_OPTIONS");
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(std::string(options).find(std::string("suppressions=") + ORVANE_SOURCE_DIR +
+                                        "/tests/tsan.supp"),
+              std::string::npos)
+        << options;
+
+    const Outcome run = RunPlantedProgram(folder);
+    EXPECT_NE(run.status, 0) << "the sanitizer halts on the report";
+    EXPECT_NE(run.output.find("WARNING: ThreadSanitizer: data race"), std::string::npos)
+        << run.output;
+    // The planted race, not another: both sides named, the reading one
+    // below the Qt event loop (the sanitizer names the uninstrumented
+    // frames only by their library).
+    EXPECT_NE(run.output.find("WritePlanted"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ReadPlanted"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("libQt6Core.so"), std::string::npos) << run.output;
+}
