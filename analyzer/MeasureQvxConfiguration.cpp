@@ -68,15 +68,16 @@ FunctionStatus WriteParameters(const QvxInstrument& instrument, const Configurat
 
 // The settling after a retune: the wait on the edition's measured value, or
 // a plain pause where there is none to wait on.
-void WaitForSettling(const QvxInstrument& instrument, const ConfigurationEntry& entry) {
+void WaitForSettling(const QvxInstrument& instrument, const ConfigurationEntry& entry,
+                     const MeasureThreadContext* context) {
     const int extra = Measure.extraSwitchingTime;
     std::string column;
     int settle = 0;
     int timeout = 0;
     if (QVX_GetRfSettleParameters(entry, extra, column, settle, timeout) != 0) {
-        Qvx_WaitForRfSettle(instrument, entry, column, settle, timeout);
+        Qvx_WaitForRfSettle(instrument, entry, column, settle, timeout, context);
     } else {
-        PauseUnlessCyclesEnd(kPausePerExtraSecondMs * extra + kPauseMs);
+        PauseUnlessCyclesEnd(kPausePerExtraSecondMs * extra + kPauseMs, context);
     }
 }
 
@@ -209,9 +210,9 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
         return 0;
     }
 
-    WaitForSettling(instrument, entry);
-    // Cycles that end meanwhile configure no further.
-    if (!PauseUnlessCyclesEnd(0)) {
+    WaitForSettling(instrument, entry, context);
+    // Cycles (or a session) that end meanwhile configure no further.
+    if (!PauseUnlessCyclesEnd(0, context)) {
         return 0;
     }
 
