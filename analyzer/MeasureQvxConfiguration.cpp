@@ -6,6 +6,8 @@
 // belongs to this entry alone. A step that is given up ends the call with
 // 0; nothing done before it is undone.
 
+#include <optional>
+
 #include "Clock.h"
 #include "Edition.h"
 #include "MeasureQvxControl.h"
@@ -176,13 +178,16 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
             const int configuration = context->currentEntry.monitorConfigurationIndex;
             context->lastMonitorConfiguration = configuration;
             // An index the thread's list does not hold has no limits known
-            // to the thread: its readings are judged against none set (all
-            // 0, as a configuration whose limits were never read), never
-            // against the limits of the entry configured before.
-            if (LimitsCopied() &&
-                QVX_GetMonitorConfigurationLimits(context->instrument, configuration,
-                                                  context->instrument.currentLimits) == 0) {
-                context->instrument.currentLimits = RfLimits{};
+            // to the thread: its readings are judged against none, never
+            // against the limits of the entry configured before, nor against
+            // limits of 0, which hold no level below 0 dBm and no BER above 0.
+            RfLimits limits;
+            if (LimitsCopied()) {
+                context->instrument.currentLimits =
+                    QVX_GetMonitorConfigurationLimits(context->instrument, configuration, limits) !=
+                            0
+                        ? std::optional<RfLimits>(limits)
+                        : std::nullopt;
             }
         }
     }

@@ -195,7 +195,8 @@ int QVX_SelectPort(const QvxInstrument& instrument, const ConfigurationEntry& en
 // the entry's port given its type; monitoring stopped with the wait for the
 // stop in the log; the monitoring configuration (a measurement thread only
 // when it differs from the one it wrote last, with that configuration's
-// limits into context->instrument.currentLimits); the edition's parameter
+// limits into context->instrument.currentLimits, none when the thread's list
+// does not hold it); the edition's parameter
 // writer (ipIndex and ipFlag go to the IP writer); (TS Router edition with
 // an external router) the router input entry.port; the settling wait, or a
 // pause of 1000 ms * Measure.extraSwitchingTime + 3000 ms in the editions

@@ -170,6 +170,7 @@ void MeasureThreadWriteToFile(MeasureThreadContext* context);
 int MeasureThreadRepeatMeasurement(MeasureThreadContext* context);
 // Whether the readings of an entry show an error in this edition: a lost
 // lock, a value beyond its limit or a log entry of class alarm, warning or
-// info. A limit that is not a finite number counts every value as beyond it.
+// info. A limit that is not a finite number counts every value as beyond it;
+// without limits (instrument.currentLimits none) no value is beyond one.
 bool MeasureEntryHasError(const RfResults& results, const ConfigurationEntry& entry,
                           const QvxInstrument& instrument, int worstLogClass);
