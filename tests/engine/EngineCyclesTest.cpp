@@ -22,6 +22,7 @@
 #include "ErrorHandling.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
@@ -30,6 +31,7 @@
 #include "QvxControl.h"
 #include "SnmpResponseTimerControl.h"
 #include "TableControl.h"
+#include "TableSetConfiguration.h"
 #include "TableUndo.h"
 #include "Threads.h"
 #include "UiTable.h"
@@ -584,6 +586,72 @@ TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
         EXPECT_EQ(teardowns, 1);
         EXPECT_EQ(Main.state, STATE_READY);
         EXPECT_EQ(TableGetColumn("Error logs"), -1);
+    }
+}
+
+// The end of the session (SIGTERM, the desktop's logout) waits for a thread
+// stuck in a request no longer than for any other thread it ends: the stop
+// returns once its limit has passed, whether the thread has come back or
+// not; a measurement thread, or a row's apply that the stop waits for first.
+TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit) {
+    constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+    // The limit in real seconds, and the real time an unanswered request
+    // keeps its thread (the session's time-out, on Net-SNMP's own clock).
+    const double limit = kEndSessionWaitMs / 1000.0 * kScale;
+    constexpr double kStuck = 5.0;
+    const auto measuring = [] { return Measure.threadCount == 1; };
+    const auto applying = [] {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        return Table.requestedRow != 0;
+    };
+    struct Case {
+        const char* name;
+        const char* column;  // of the request that gets no answer
+        bool applyWhileParked;
+        std::function<bool()> stuck;
+    };
+    const Case cases[] = {
+        {"a measurement thread's lock read", ".3.2.1.6.1.16", false, measuring},
+        {"the port type read of a row's apply", ".3.1.2.5.1.3", true, applying},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(1, 1);
+        SetConfiguration({Entry(0, 1, "stuck")});
+        const std::string oid = std::string(QVX_BASE_OID) + c.column + ".2.0.0.0.0.1.1";
+        Start();
+        if (c.applyWhileParked) {
+            ASSERT_TRUE(WaitFor([this] { return MeasurementReads() >= 1; }));
+            SetMeasureRunControl(RUN_PAUSE);
+            ASSERT_EQ(WaitForParkedMeasureThreads(kParkLimitMs), 1);
+            Main.state = STATE_PAUSED;
+            sim_->SetFault({{"oid", oid}, {"fault", "no-answer"}});
+            ASSERT_EQ(TableStartSetConfiguration(1, SET_CONFIGURATION_FROM_MEASUREMENT_TABLE), 1);
+        } else {
+            sim_->SetFault({{"oid", oid}, {"fault", "no-answer"}});
+        }
+        // The request has gone out; its answer does not come.
+        ASSERT_TRUE(WaitFor([&] {
+            for (const QvxSimRequest& request : Requests()) {
+                if (request.pdu == "get" && request.oids.size() == 1 && request.oids[0] == oid) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        const auto began = std::chrono::steady_clock::now();
+        EndSession();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_TRUE(c.stuck()) << "the thread still waits for its answer";
+        EXPECT_GE(took, limit * 0.9);
+        EXPECT_LT(took, (limit + kStuck) / 2) << "the stop waited for the stuck request";
+        // The request runs out, and the threads end all the same.
+        sim_->ClearFaults();
+        EXPECT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+        EXPECT_TRUE(WaitFor([&] { return !applying(); }));
+        Measure.runControl = RUN_ACTIVE;
+        sim_.reset();
     }
 }
 
