@@ -6,6 +6,8 @@
 // a stronger run control.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -551,10 +553,30 @@ namespace {
 
 // The switch back to the configuration table happens once, by the start
 // when it made no thread, else by the last thread to end.
-int teardowns = 0;
+std::atomic<int> teardowns{0};
 void CountTeardowns(int status) {
     teardowns += status == 0 ? 1 : 0;
 }
+
+// Puts the calling thread on the first processor it may run on; the threads
+// it starts afterwards inherit that.
+bool PinToOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return false;
+    }
+    int processor = 0;
+    while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &allowed)) {
+        ++processor;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+}
+
+std::atomic<bool> startYields{false};
 
 }  // namespace
 
@@ -565,28 +587,41 @@ TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
     struct Case {
         const char* name;
         MeasureThreadStarter starter;
+        int rounds;
     };
     const Case cases[] = {
-        {"no thread could be made", [](std::function<void()>) { return 0; }},
+        {"no thread could be made", [](std::function<void()>) { return 0; }, 1},
         // The cycles are told to end (under the start's lock) as the first
-        // thread is made: it ends as soon as the start lets it run.
-        {"the thread made ends at once",
+        // thread is made, and the start gives way to it: the start and the
+        // thread share one processor, on which the start runs only while the
+        // thread does not. So the thread has ended, its count with it, by
+        // the time the start looks whether it has to switch back itself.
+        {"the thread made ends before the start is done",
          [](std::function<void()> fn) {
              Measure.runControl = RUN_TERMINATE;
-             return StartDetachedThread(std::move(fn));
-         }},
+             const bool pinned = PinToOneProcessor();
+             const int started = StartDetachedThread(std::move(fn));
+             sched_param idle{};
+             startYields = pinned && pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+             return started;
+         },
+         // A busy machine may still let the start run first now and then.
+         5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        teardowns = 0;
-        Measure.runControl = RUN_ACTIVE;
-        MeasureStartThread = c.starter;
-        Start();
-        ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
-        EXPECT_EQ(teardowns, 1);
-        EXPECT_EQ(Main.state, STATE_READY);
-        EXPECT_EQ(TableGetColumn("Error logs"), -1);
+        for (int round = 1; round <= c.rounds; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            teardowns = 0;
+            Measure.runControl = RUN_ACTIVE;
+            MeasureStartThread = c.starter;
+            Start();
+            ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+            EXPECT_EQ(teardowns, 1);
+            EXPECT_EQ(Main.state, STATE_READY);
+            EXPECT_EQ(TableGetColumn("Error logs"), -1);
+        }
     }
+    EXPECT_TRUE(startYields) << "the start could not give way to its thread";
 }
 
 // The end of the session (SIGTERM, the desktop's logout) waits for a thread
