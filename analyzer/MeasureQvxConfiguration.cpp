@@ -183,11 +183,10 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
             // limits of 0, which hold no level below 0 dBm and no BER above 0.
             RfLimits limits;
             if (LimitsCopied()) {
+                const bool listed = QVX_GetMonitorConfigurationLimits(context->instrument,
+                                                                      configuration, limits) != 0;
                 context->instrument.currentLimits =
-                    QVX_GetMonitorConfigurationLimits(context->instrument, configuration, limits) !=
-                            0
-                        ? std::optional<RfLimits>(limits)
-                        : std::nullopt;
+                    listed ? std::optional<RfLimits>(limits) : std::nullopt;
             }
         }
     }
