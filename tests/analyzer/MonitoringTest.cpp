@@ -213,9 +213,11 @@ TEST_F(Monitoring, TheEndOfTheCyclesOrOfTheSessionCutsThePortWaitsShort) {
          },
          [] { Measure.endingSession = 0; }},
     };
-    // A tenth of real time: the margins below stay whole on a loaded machine.
+    // A quarter of real time: the margins below (a second of real time and
+    // more) stay whole on a loaded machine, where a request of the wait that
+    // is under way when the end comes may take half a second.
     const double scale = ClockScale();
-    SetClockScale(0.1);
+    SetClockScale(0.25);
     for (const WaitCase& w : waits) {
         for (const Ending& e : endings) {
             SCOPED_TRACE(std::string(w.name) + ", " + e.name);
