@@ -6,6 +6,8 @@
 // belongs to this entry alone. A step that is given up ends the call with
 // 0; nothing done before it is undone.
 
+#include <optional>
+
 #include "Clock.h"
 #include "Edition.h"
 #include "MeasureQvxControl.h"
@@ -68,15 +70,16 @@ FunctionStatus WriteParameters(const QvxInstrument& instrument, const Configurat
 
 // The settling after a retune: the wait on the edition's measured value, or
 // a plain pause where there is none to wait on.
-void WaitForSettling(const QvxInstrument& instrument, const ConfigurationEntry& entry) {
+void WaitForSettling(const QvxInstrument& instrument, const ConfigurationEntry& entry,
+                     const MeasureThreadContext* context) {
     const int extra = Measure.extraSwitchingTime;
     std::string column;
     int settle = 0;
     int timeout = 0;
     if (QVX_GetRfSettleParameters(entry, extra, column, settle, timeout) != 0) {
-        Qvx_WaitForRfSettle(instrument, entry, column, settle, timeout);
+        Qvx_WaitForRfSettle(instrument, entry, column, settle, timeout, context);
     } else {
-        PauseUnlessCyclesEnd(kPausePerExtraSecondMs * extra + kPauseMs);
+        PauseUnlessCyclesEnd(kPausePerExtraSecondMs * extra + kPauseMs, context);
     }
 }
 
@@ -175,13 +178,15 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
             const int configuration = context->currentEntry.monitorConfigurationIndex;
             context->lastMonitorConfiguration = configuration;
             // An index the thread's list does not hold has no limits known
-            // to the thread: its readings are judged against none set (all
-            // 0, as a configuration whose limits were never read), never
-            // against the limits of the entry configured before.
-            if (LimitsCopied() &&
-                QVX_GetMonitorConfigurationLimits(context->instrument, configuration,
-                                                  context->instrument.currentLimits) == 0) {
-                context->instrument.currentLimits = RfLimits{};
+            // to the thread: its readings are judged against none, never
+            // against the limits of the entry configured before, nor against
+            // limits of 0, which hold no level below 0 dBm and no BER above 0.
+            RfLimits limits;
+            if (LimitsCopied()) {
+                const bool listed = QVX_GetMonitorConfigurationLimits(context->instrument,
+                                                                      configuration, limits) != 0;
+                context->instrument.currentLimits =
+                    listed ? std::optional<RfLimits>(limits) : std::nullopt;
             }
         }
     }
@@ -209,9 +214,9 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
         return 0;
     }
 
-    WaitForSettling(instrument, entry);
-    // Cycles that end meanwhile configure no further.
-    if (!PauseUnlessCyclesEnd(0)) {
+    WaitForSettling(instrument, entry, context);
+    // Cycles (or a session) that end meanwhile configure no further.
+    if (!PauseUnlessCyclesEnd(0, context)) {
         return 0;
     }
 

@@ -140,9 +140,12 @@ inline constexpr std::uint32_t kLogDownloadLimit = 1999;
 // Polls the measured value at columnSuffix every 100 ms: first until it
 // turns invalid (at most timeoutSeconds - settleSeconds), then until it has
 // stayed valid for more than settleSeconds (at most timeoutSeconds from the
-// start). Monotonic clock; no result, cannot fail.
+// start). Monotonic clock; no result, cannot fail. Cut short as the pauses
+// of the port operations are (PauseUnlessCyclesEnd): in a measurement
+// thread (context) when its cycles end, on any thread when the session ends.
 void Qvx_WaitForRfSettle(const QvxInstrument& instrument, const ConfigurationEntry& entry,
-                         const std::string& columnSuffix, int settleSeconds, int timeoutSeconds);
+                         const std::string& columnSuffix, int settleSeconds, int timeoutSeconds,
+                         const MeasureThreadContext* context);
 // The edition's polled column, settle time and time-out for an entry
 // (extraSeconds: Measure.extraSwitchingTime). 0 in the editions that do not
 // wait on the signal (TS Router, IP, Basic).
@@ -192,7 +195,8 @@ int QVX_SelectPort(const QvxInstrument& instrument, const ConfigurationEntry& en
 // the entry's port given its type; monitoring stopped with the wait for the
 // stop in the log; the monitoring configuration (a measurement thread only
 // when it differs from the one it wrote last, with that configuration's
-// limits into context->instrument.currentLimits); the edition's parameter
+// limits into context->instrument.currentLimits, none when the thread's list
+// does not hold it); the edition's parameter
 // writer (ipIndex and ipFlag go to the IP writer); (TS Router edition with
 // an external router) the router input entry.port; the settling wait, or a
 // pause of 1000 ms * Measure.extraSwitchingTime + 3000 ms in the editions

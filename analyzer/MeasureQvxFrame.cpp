@@ -32,8 +32,11 @@ PortAddress RouterFedPort(const QvxInstrument& instrument, const ConfigurationEn
     return EntryPort(instrument, entry);
 }
 
-bool PauseUnlessCyclesEnd(int ms) {
-    const auto ending = [] { return Measure.runControl == RUN_TERMINATE; };
+bool PauseUnlessCyclesEnd(int ms, const MeasureThreadContext* context) {
+    const bool cycles = context != nullptr;
+    const auto ending = [cycles] {
+        return (cycles && Measure.runControl == RUN_TERMINATE) || Measure.endingSession != 0;
+    };
     return !Measure.wake.WaitUntil(ms, ending);
 }
 

@@ -50,10 +50,13 @@ FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress
                               const char* column, std::int32_t& value);
 
 // A pause of ms (program time) between the polls of a port operation, cut
-// short when the cycles are told to end: false once they are (RUN_TERMINATE),
-// so that an abort, a quit or the end of the session never waits out a
-// settling or a monitoring wait.
-bool PauseUnlessCyclesEnd(int ms);
+// short (false) in a measurement thread (context) once its cycles are told
+// to end (RUN_TERMINATE), and on any thread once the session ends, so that
+// an abort, a quit or the end of the session never waits out a settling or a
+// monitoring wait. Without a context the run control is not looked at: after
+// the cycles it still says what they ended with, and the table's apply of a
+// row waits in full.
+bool PauseUnlessCyclesEnd(int ms, const MeasureThreadContext* context);
 
 // The text cut to at most length characters.
 std::string CutText(const std::string& text, std::size_t length);

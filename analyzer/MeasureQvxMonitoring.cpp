@@ -60,7 +60,7 @@ int QVX_CheckForMonitoringStart(const QvxInstrument& instrument, const Configura
                                 MeasureThreadContext* context) {
     const PortAddress port = RouterFedPort(instrument, entry);
     for (int polls = 0; polls < kLedPolls; ++polls) {
-        if (!PauseUnlessCyclesEnd(kLedPollMs)) {
+        if (!PauseUnlessCyclesEnd(kLedPollMs, context)) {
             return 0;
         }
         // A failed read that is retried goes out again at once and is not
@@ -148,7 +148,7 @@ int QVX_CheckForMonitoringStopLog(const QvxInstrument& instrument, const Configu
     std::uint32_t newest = 0;
     std::uint32_t cursor = 0;
     for (int pass = 0; pass < kStopPasses; ++pass) {
-        if (!PauseUnlessCyclesEnd(kStopPassMs)) {
+        if (!PauseUnlessCyclesEnd(kStopPassMs, context)) {
             return 0;
         }
         std::uint32_t highest = 0;

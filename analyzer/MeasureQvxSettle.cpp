@@ -35,7 +35,8 @@ Poll PollOnce(const QvxInstrument& instrument, const PortAddress& port,
 }  // namespace
 
 void Qvx_WaitForRfSettle(const QvxInstrument& instrument, const ConfigurationEntry& entry,
-                         const std::string& columnSuffix, int settleSeconds, int timeoutSeconds) {
+                         const std::string& columnSuffix, int settleSeconds, int timeoutSeconds,
+                         const MeasureThreadContext* context) {
     const PortAddress port = EntryPort(instrument, entry);
     const double start = ClockSeconds();
     double now = start;
@@ -55,7 +56,7 @@ void Qvx_WaitForRfSettle(const QvxInstrument& instrument, const ConfigurationEnt
                 return;
             }
         }
-        if (!PauseUnlessCyclesEnd(kPollMs)) {
+        if (!PauseUnlessCyclesEnd(kPollMs, context)) {
             return;
         }
         now = ClockSeconds();

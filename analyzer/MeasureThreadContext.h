@@ -30,7 +30,7 @@ struct MeasureThreadContext {
     RowStatePictures pictures;
     // A copy of Qvx with the thread's own SNMP session and its own list of
     // monitoring configurations; currentLimits holds the limits the thread
-    // judges its readings against.
+    // judges its readings against (none: not known to the thread).
     QvxInstrument instrument;
     // The copy of the entry at currentIndex, fetched at the top of every pass.
     ConfigurationEntry currentEntry;

@@ -56,6 +56,25 @@ bool CyclesLive() {
     return Measure.threadCount > 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0;
 }
 
+// The limit of a stop's waits: none until the session ends, then
+// kEndSessionWaitMs from the moment the stop first sees it ending.
+class SessionEndLimit {
+  public:
+    bool Passed() {
+        if (Measure.endingSession == 0) {
+            return false;
+        }
+        const double now = ClockSeconds();
+        if (since_ < 0) {
+            since_ = now;
+        }
+        return (now - since_) * 1000.0 >= kEndSessionWaitMs;
+    }
+
+  private:
+    double since_ = -1;
+};
+
 void SetStartRunning(int running) {
     if (running == 0) {
         // The start's last touch of Measure: a stop that waits for it may
@@ -319,9 +338,10 @@ void StartMeasurement() {
 }
 
 void StopMeasurement() {
+    SessionEndLimit limit;
     {
         std::unique_lock<OwnedLock> guard(Measure.lock);
-        while (Table.requestedRow != 0) {
+        while (Table.requestedRow != 0 && !limit.Passed()) {
             guard.unlock();
             Sleep(kRequestedRowPollMs);
             guard.lock();
@@ -332,7 +352,9 @@ void StopMeasurement() {
     }
     Measure.wake.Notify();
     StartProgressIndication(kStoppingThreadsText, kEndedColour, kStoppingDurationMs);
-    WaitForMeasureThreadsEnded(-1);
+    // In slices, so that the limit is looked at while no thread ends.
+    while (WaitForMeasureThreadsEnded(kWaitSliceMs) == 0 && !limit.Passed()) {
+    }
     if (AgentEdition() && RunningOnWhichQvx() == 1) {
         MeasureSnmpAgentDeleteAliases();
     }

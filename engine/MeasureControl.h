@@ -55,9 +55,16 @@ void Init_MeasureControl();
 // threads. A stop that came first (RUN_TERMINATE) cancels it before it
 // changes anything; a stop during it ends the threads it created.
 void StartMeasurement();
+// The end of the session waits this long (program time) for each kind of
+// thread it ends; a thread inside one long request may take a while, but one
+// stuck in a request must not keep the program from ending.
+inline constexpr int kEndSessionWaitMs = 60000;
+
 // Ends every measurement thread and returns when none is left and the
-// program is back in the configuration table. Waits for a running start to
-// finish or give up first.
+// program is back in the configuration table. Waits for a row's apply and a
+// running start to finish or give up first. Without a limit, unless the
+// session ends (Measure.endingSession): then it waits at most
+// kEndSessionWaitMs more for them.
 void StopMeasurement();
 
 // The commands' way to change the run control while cycles may run (pause
@@ -170,6 +177,7 @@ void MeasureThreadWriteToFile(MeasureThreadContext* context);
 int MeasureThreadRepeatMeasurement(MeasureThreadContext* context);
 // Whether the readings of an entry show an error in this edition: a lost
 // lock, a value beyond its limit or a log entry of class alarm, warning or
-// info. A limit that is not a finite number counts every value as beyond it.
+// info. A limit that is not a finite number counts every value as beyond it;
+// without limits (instrument.currentLimits none) no value is beyond one.
 bool MeasureEntryHasError(const RfResults& results, const ConfigurationEntry& entry,
                           const QvxInstrument& instrument, int worstLogClass);

@@ -31,69 +31,93 @@ bool Outside(double value, double low, double high) {
     return Below(value, low) || Above(value, high);
 }
 
-bool LevelsBad(const RfResults& r, const RfLimits& l, bool withPer) {
-    bool bad = r.carrierLocked != 1;
-    bad |= Outside(r.level.value, l.levelMin, l.levelMax);
-    bad |= Outside(r.mer.value, l.merMin, kMillion);
+bool LevelsOutside(const RfResults& r, const RfLimits& l, bool withPer) {
+    bool outside = Outside(r.level.value, l.levelMin, l.levelMax);
+    outside |= Outside(r.mer.value, l.merMin, kMillion);
     if (withPer) {
-        bad |= Outside(r.per.value, 0.0, l.perMax);
+        outside |= Outside(r.per.value, 0.0, l.perMax);
     }
-    return bad;
+    return outside;
+}
+
+// The edition's lock tests: they need no limit.
+bool LockLost(const RfResults& r) {
+    switch (EDITION) {
+        case EDITION_DVB_TH:
+            return r.carrierLocked != 1 || r.dvbtAgcLocked != 1 || r.dvbtMpegLocked != 1;
+        case EDITION_DVB_S:
+            return r.carrierLocked != 1;
+        case EDITION_J83:
+            return r.carrierLocked != 1 || r.cableMpegLocked != 1;
+        case EDITION_DVB_T2:
+            return r.carrierLocked != 1 || r.dvbt2AgcLocked != 1 || r.dvbt2MpegLocked != 1;
+        case EDITION_IP:
+            return r.ipDataType != 2;
+        default:
+            return false;
+    }
+}
+
+// The values beyond the limits of the configuration in use, with the fixed
+// bounds that go with them.
+bool ValuesOutside(const RfResults& r, const ConfigurationEntry& entry,
+                   const QvxInstrument& instrument, const RfLimits& l) {
+    bool outside = false;
+    switch (EDITION) {
+        case EDITION_DVB_TH: {
+            outside |= LevelsOutside(r, l, true);
+            outside |= Outside(r.dvbtBerAfterViterbi.value, 0.0, l.dvbtBerAfterViterbiMax);
+            const AnalyzerPort* port = EntryPortRecord(instrument, entry);
+            if (port != nullptr && port->hasW61 != 0) {
+                outside |= Outside(r.dvbtBerBeforeViterbi.value, 0.0, l.dvbtBerBeforeViterbiMax);
+            }
+            break;
+        }
+        case EDITION_DVB_S:
+            outside |= LevelsOutside(r, l, true);
+            outside |= Outside(r.dvbsCn.value, l.dvbsCnMin, kMillion);
+            outside |= Outside(r.dvbsEbn0.value, l.dvbsEbn0Min, kMillion);
+            outside |= Outside(r.dvbsBerFirst.value, 0.0, l.dvbsBerFirstMax);
+            if (entry.dvbsStandardIndex == 1 || instrument.isQvxs != 0) {
+                outside |= Outside(r.dvbsBerSecond.value, 0.0, l.dvbsBerSecondMax);
+            }
+            break;
+        case EDITION_J83:
+            outside |= LevelsOutside(r, l, true);
+            outside |= Outside(r.cableBerBeforeRs.value, 0.0, l.cableBerBeforeRsMax);
+            break;
+        case EDITION_DVB_T2:
+            outside |= LevelsOutside(r, l, false);
+            outside |= Outside(r.dvbt2BerBeforeLdpc.value, 0.0, l.dvbt2BerBeforeLdpcMax);
+            outside |= Outside(r.dvbt2BerBeforeBch.value, 0.0, l.dvbt2BerBeforeBchMax);
+            outside |= Above(std::fabs(static_cast<double>(r.dvbt2FrequencyOffset)),
+                             l.dvbt2FrequencyOffsetMax);
+            outside |= Above(std::trunc(std::fabs(r.dvbt2BitrateOffsetPpm.value)),
+                             l.dvbt2BitrateOffsetMax);
+            break;
+        case EDITION_IP:
+            outside |= Outside(r.ipDataLength, l.ipDataLengthMin, l.ipDataLengthMax);
+            outside |= Outside(r.ipBitRate, l.ipBitRateMin, l.ipBitRateMax);
+            outside |= Outside(r.ipTsBitRate, l.ipTsBitRateMin, l.ipTsBitRateMax);
+            outside |=
+                Outside(r.ipNominalTsBitRate, l.ipNominalTsBitRateMin, l.ipNominalTsBitRateMax);
+            outside |= Outside(r.ipMdiDelayFactor, 0.0, l.ipLimit8310);
+            outside |= Outside(r.ipMdiMediaLossRate, 0.0, l.ipLimit8320);
+            break;
+        default:
+            break;
+    }
+    return outside;
 }
 
 }  // namespace
 
 bool MeasureEntryHasError(const RfResults& r, const ConfigurationEntry& entry,
                           const QvxInstrument& instrument, int worstLogClass) {
-    const RfLimits& l = instrument.currentLimits;
-    bool error = worstLogClass < 4;
-    switch (EDITION) {
-        case EDITION_DVB_TH: {
-            error |= LevelsBad(r, l, true);
-            error |= r.dvbtAgcLocked != 1 || r.dvbtMpegLocked != 1;
-            error |= Outside(r.dvbtBerAfterViterbi.value, 0.0, l.dvbtBerAfterViterbiMax);
-            const AnalyzerPort* port = EntryPortRecord(instrument, entry);
-            if (port != nullptr && port->hasW61 != 0) {
-                error |= Outside(r.dvbtBerBeforeViterbi.value, 0.0, l.dvbtBerBeforeViterbiMax);
-            }
-            break;
-        }
-        case EDITION_DVB_S:
-            error |= LevelsBad(r, l, true);
-            error |= Outside(r.dvbsCn.value, l.dvbsCnMin, kMillion);
-            error |= Outside(r.dvbsEbn0.value, l.dvbsEbn0Min, kMillion);
-            error |= Outside(r.dvbsBerFirst.value, 0.0, l.dvbsBerFirstMax);
-            if (entry.dvbsStandardIndex == 1 || instrument.isQvxs != 0) {
-                error |= Outside(r.dvbsBerSecond.value, 0.0, l.dvbsBerSecondMax);
-            }
-            break;
-        case EDITION_J83:
-            error |= LevelsBad(r, l, true);
-            error |= r.cableMpegLocked != 1;
-            error |= Outside(r.cableBerBeforeRs.value, 0.0, l.cableBerBeforeRsMax);
-            break;
-        case EDITION_DVB_T2:
-            error |= LevelsBad(r, l, false);
-            error |= r.dvbt2AgcLocked != 1 || r.dvbt2MpegLocked != 1;
-            error |= Outside(r.dvbt2BerBeforeLdpc.value, 0.0, l.dvbt2BerBeforeLdpcMax);
-            error |= Outside(r.dvbt2BerBeforeBch.value, 0.0, l.dvbt2BerBeforeBchMax);
-            error |= Above(std::fabs(static_cast<double>(r.dvbt2FrequencyOffset)),
-                           l.dvbt2FrequencyOffsetMax);
-            error |= Above(std::trunc(std::fabs(r.dvbt2BitrateOffsetPpm.value)),
-                           l.dvbt2BitrateOffsetMax);
-            break;
-        case EDITION_IP:
-            error |= r.ipDataType != 2;
-            error |= Outside(r.ipDataLength, l.ipDataLengthMin, l.ipDataLengthMax);
-            error |= Outside(r.ipBitRate, l.ipBitRateMin, l.ipBitRateMax);
-            error |= Outside(r.ipTsBitRate, l.ipTsBitRateMin, l.ipTsBitRateMax);
-            error |=
-                Outside(r.ipNominalTsBitRate, l.ipNominalTsBitRateMin, l.ipNominalTsBitRateMax);
-            error |= Outside(r.ipMdiDelayFactor, 0.0, l.ipLimit8310);
-            error |= Outside(r.ipMdiMediaLossRate, 0.0, l.ipLimit8320);
-            break;
-        default:
-            break;
+    bool error = worstLogClass < 4 || LockLost(r);
+    // Without limits known for the configuration no value lies beyond one.
+    if (instrument.currentLimits.has_value()) {
+        error |= ValuesOutside(r, entry, instrument, *instrument.currentLimits);
     }
     return error;
 }

@@ -3,7 +3,8 @@
 // value of the edition's standard with its limit or change colouring.
 //
 // Limits: a limit that is not a finite number marks every value as beyond
-// it. The IP limits are in the units the instrument delivers its readings
+// it; a configuration whose limits the thread does not know colours no value
+// for a limit. The IP limits are in the units the instrument delivers its readings
 // in (bit/s, hundredths of a millisecond), as the repetition test compares
 // them; the row shows Mbit/s and ms and converts the limits with the values.
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "Edition.h"
@@ -36,19 +38,37 @@ struct Row {
 };
 
 // Limits as the cell writers take them, each kept for the length of the
-// row update.
+// row update; none (no bound for the writer) where the thread knows no
+// limits for the configuration in use.
 struct Limit {
+    bool set = false;
     double value = 0.0;
-    Limit(double limit, double broken, double scale = 1.0)
-        : value(std::isfinite(limit) ? limit / scale : broken) {}
-    const double* get() const { return &value; }
+    const double* get() const { return set ? &value : nullptr; }
 };
-Limit Min(double limit, double scale = 1.0) {
-    return Limit(limit, kBrokenMinimum, scale);
-}
-Limit Max(double limit, double scale = 1.0) {
-    return Limit(limit, kBrokenMaximum, scale);
-}
+
+// The limits of the configuration in use, or none.
+struct Limits {
+    const RfLimits* known = nullptr;
+
+    // The field in the row's units (the field divided by scale).
+    Limit Min(double RfLimits::*field, double scale = 1.0) const {
+        return Bound(field, kBrokenMinimum, scale);
+    }
+    Limit Max(double RfLimits::*field, double scale = 1.0) const {
+        return Bound(field, kBrokenMaximum, scale);
+    }
+    // The lower bound of a limit on the absolute value.
+    Limit NegatedMin(double RfLimits::*field) const { return Bound(field, kBrokenMinimum, -1.0); }
+
+  private:
+    Limit Bound(double RfLimits::*field, double broken, double scale) const {
+        if (known == nullptr) {
+            return {};
+        }
+        const double limit = known->*field;
+        return {true, std::isfinite(limit) ? limit / scale : broken};
+    }
+};
 
 void MeasureCell(const Row& r, const char* title, const Limit* low, const Limit* high,
                  const MeasureFloat& value, int decimals) {
@@ -83,7 +103,7 @@ int TimesliceIndex(const RfResults& v) {
            (v.dvbtIndepthInterleaver == 1 ? 4 : 0);
 }
 
-void WriteDvbt(const Row& r, const RfResults& v, const RfLimits& l, bool hasW61) {
+void WriteDvbt(const Row& r, const RfResults& v, const Limits& l, bool hasW61) {
     Truth(r, "AGC", v.dvbtAgcLocked);
     Truth(r, "MPEG", v.dvbtMpegLocked);
     Ring(r, "Constel- lation", v.dvbtConstellation);
@@ -92,12 +112,13 @@ void WriteDvbt(const Row& r, const RfResults& v, const RfLimits& l, bool hasW61)
     Ring(r, "Code- rate", v.dvbtCodeRate);
     Ring(r, "Hie- rarchy", v.dvbtHierarchy);
     SetTableUint32(r.Column("Cell ID"), r.row, v.dvbtCellId);
-    const Limit levelMin = Min(l.levelMin), levelMax = Max(l.levelMax), merMin = Min(l.merMin);
+    const Limit levelMin = l.Min(&RfLimits::levelMin), levelMax = l.Max(&RfLimits::levelMax),
+                merMin = l.Min(&RfLimits::merMin);
     MeasureCell(r, "Level [dBm]", &levelMin, &levelMax, v.level, 2);
     MeasureCell(r, "MER [dB]", &merMin, nullptr, v.mer, 2);
-    const Limit berMax = Max(l.dvbtBerAfterViterbiMax);
+    const Limit berMax = l.Max(&RfLimits::dvbtBerAfterViterbiMax);
     MeasureCell(r, "BER after Viterbi", nullptr, &berMax, v.dvbtBerAfterViterbi, 8);
-    const Limit perMax = Max(l.perMax);
+    const Limit perMax = l.Max(&RfLimits::perMax);
     MeasureCell(r, "Erroneous packets /s", nullptr, &perMax, v.per, 0);
     if (!hasW61) {
         for (int column = 17; column <= 22; ++column) {
@@ -110,41 +131,43 @@ void WriteDvbt(const Row& r, const RfResults& v, const RfLimits& l, bool hasW61)
     SetTableRing(r.Column("Timeslice MPE FEC In depth"), r.row, TimesliceIndex(v));
     Integer(r, "Freq. offset [Hz]", v.dvbtFrequencyOffset);
     Integer(r, "Bitrate offset [ppm]", v.dvbtBitrateOffset);
-    const Limit beforeMax = Max(l.dvbtBerBeforeViterbiMax);
+    const Limit beforeMax = l.Max(&RfLimits::dvbtBerBeforeViterbiMax);
     MeasureCell(r, "BER  before Viterbi", nullptr, &beforeMax, v.dvbtBerBeforeViterbi, 8);
 }
 
-void WriteDvbs(const Row& r, const RfResults& v, const RfLimits& l, bool secondBer) {
+void WriteDvbs(const Row& r, const RfResults& v, const Limits& l, bool secondBer) {
     Ring(r, "Constellation", v.dvbsConstellation);
     Ring(r, "Pilots", v.dvbsPilots);
     Ring(r, "Coderate", v.dvbsCodeRate);
     Ring(r, "Spectrum", v.dvbsSpectrum);
-    const Limit levelMin = Min(l.levelMin), levelMax = Max(l.levelMax);
+    const Limit levelMin = l.Min(&RfLimits::levelMin), levelMax = l.Max(&RfLimits::levelMax);
     MeasureCell(r, "Level [dBm]", &levelMin, &levelMax, v.level, 2);
-    const Limit cnMin = Min(l.dvbsCnMin), ebn0Min = Min(l.dvbsEbn0Min), merMin = Min(l.merMin);
+    const Limit cnMin = l.Min(&RfLimits::dvbsCnMin), ebn0Min = l.Min(&RfLimits::dvbsEbn0Min),
+                merMin = l.Min(&RfLimits::merMin);
     MeasureCell(r, "C/N [dB]", &cnMin, nullptr, v.dvbsCn, 2);
     MeasureCell(r, "EBN0 [dB]", &ebn0Min, nullptr, v.dvbsEbn0, 2);
     MeasureCell(r, "MER [dB]", &merMin, nullptr, v.mer, 2);
-    const Limit firstMax = Max(l.dvbsBerFirstMax);
+    const Limit firstMax = l.Max(&RfLimits::dvbsBerFirstMax);
     MeasureCell(r, "BER before LDPC / Viterbi", nullptr, &firstMax, v.dvbsBerFirst, 8);
     if (secondBer) {
-        const Limit secondMax = Max(l.dvbsBerSecondMax);
+        const Limit secondMax = l.Max(&RfLimits::dvbsBerSecondMax);
         MeasureCell(r, "BER before BCH", nullptr, &secondMax, v.dvbsBerSecond, 8);
     } else {
         NoValue(r, r.Column("BER before BCH"));
     }
-    const Limit perMax = Max(l.perMax);
+    const Limit perMax = l.Max(&RfLimits::perMax);
     MeasureCell(r, "Erroneous packets/s", nullptr, &perMax, v.per, 0);
 }
 
-void WriteCable(const Row& r, const RfResults& v, const RfLimits& l) {
+void WriteCable(const Row& r, const RfResults& v, const Limits& l) {
     Truth(r, "MPEG", v.cableMpegLocked);
     MeasureCell(r, "Symbolrate offset [MSymb/s]", nullptr, nullptr, v.cableSymbolRateOffset, 6);
-    const Limit levelMin = Min(l.levelMin), levelMax = Max(l.levelMax), merMin = Min(l.merMin);
+    const Limit levelMin = l.Min(&RfLimits::levelMin), levelMax = l.Max(&RfLimits::levelMax),
+                merMin = l.Min(&RfLimits::merMin);
     MeasureCell(r, "Level [dBm]", &levelMin, &levelMax, v.level, 2);
     MeasureCell(r, "Frequency offset [Hz]", nullptr, nullptr, v.cableFrequencyOffset, 1);
     MeasureCell(r, "MER [dB]", &merMin, nullptr, v.mer, 2);
-    const Limit berMax = Max(l.cableBerBeforeRsMax), perMax = Max(l.perMax);
+    const Limit berMax = l.Max(&RfLimits::cableBerBeforeRsMax), perMax = l.Max(&RfLimits::perMax);
     MeasureCell(r, "BER before RS", nullptr, &berMax, v.cableBerBeforeRs, 8);
     MeasureCell(r, "Erroneous packets/s", nullptr, &perMax, v.per, 0);
 }
@@ -154,22 +177,25 @@ void IpFloat(const Row& r, const char* title, const Limit* low, const Limit* hig
                   high != nullptr ? high->get() : nullptr, value);
 }
 
-void WriteIp(const Row& r, const RfResults& v, const RfLimits& l) {
+void WriteIp(const Row& r, const RfResults& v, const Limits& l) {
     Integer(r, "TS packets in IP packet", v.ipTsPacketsPerIpPacket);
-    const Limit lengthMin = Min(l.ipDataLengthMin), lengthMax = Max(l.ipDataLengthMax);
+    const Limit lengthMin = l.Min(&RfLimits::ipDataLengthMin),
+                lengthMax = l.Max(&RfLimits::ipDataLengthMax);
     IpFloat(r, "Data length [Bytes]", &lengthMin, &lengthMax, v.ipDataLength);
-    const Limit ipMin = Min(l.ipBitRateMin, kMega), ipMax = Max(l.ipBitRateMax, kMega);
+    const Limit ipMin = l.Min(&RfLimits::ipBitRateMin, kMega),
+                ipMax = l.Max(&RfLimits::ipBitRateMax, kMega);
     IpFloat(r, "IP bitrate [Mbit/s]", &ipMin, &ipMax, v.ipBitRate / kMega);
-    const Limit tsMin = Min(l.ipTsBitRateMin, kMega), tsMax = Max(l.ipTsBitRateMax, kMega);
+    const Limit tsMin = l.Min(&RfLimits::ipTsBitRateMin, kMega),
+                tsMax = l.Max(&RfLimits::ipTsBitRateMax, kMega);
     IpFloat(r, "TS bitrate [Mbit/s]", &tsMin, &tsMax, v.ipTsBitRate / kMega);
-    const Limit nominalMin = Min(l.ipNominalTsBitRateMin, kMega);
-    const Limit nominalMax = Max(l.ipNominalTsBitRateMax, kMega);
+    const Limit nominalMin = l.Min(&RfLimits::ipNominalTsBitRateMin, kMega);
+    const Limit nominalMax = l.Max(&RfLimits::ipNominalTsBitRateMax, kMega);
     IpFloat(r, "Nominal TS bitrate [Mbit/s]", &nominalMin, &nominalMax,
             v.ipNominalTsBitRate / kMega);
     Integer(r, TITLE_INTERARRIVAL_JITTER, v.ipInterarrivalJitter);
-    const Limit delayMax = Max(l.ipLimit8310, kHundred);
+    const Limit delayMax = l.Max(&RfLimits::ipLimit8310, kHundred);
     IpFloat(r, "MDI delay factor [ms]", nullptr, &delayMax, v.ipMdiDelayFactor / kHundred);
-    const Limit lossMax = Max(l.ipLimit8320);
+    const Limit lossMax = l.Max(&RfLimits::ipLimit8320);
     IpFloat(r, "MDI media loss rate [TS-Pkt/s]", nullptr, &lossMax, v.ipMdiMediaLossRate);
 }
 
@@ -188,7 +214,7 @@ void FrequencyOffsetBounds(double limit, std::int32_t& low, std::int32_t& high) 
     low = -high;
 }
 
-void WriteDvbt2(const Row& r, const RfResults& v, const RfLimits& l) {
+void WriteDvbt2(const Row& r, const RfResults& v, const Limits& l) {
     Truth(r, "AGC", v.dvbt2AgcLocked);
     Truth(r, "MPEG", v.dvbt2MpegLocked);
     SetTableUint32(r.Column("Net- work ID"), r.row, v.dvbt2NetworkId);
@@ -200,19 +226,26 @@ void WriteDvbt2(const Row& r, const RfResults& v, const RfLimits& l) {
     Ring(r, "PLP Constel- lation", v.dvbt2PlpConstellation);
     SetTableRing(r.Column("PLP Ro- tated"), r.row, v.dvbt2PlpRotated);
     Ring(r, "PLP Code- rate", v.dvbt2PlpCodeRate);
-    const Limit levelMin = Min(l.levelMin), levelMax = Max(l.levelMax), merMin = Min(l.merMin);
+    const Limit levelMin = l.Min(&RfLimits::levelMin), levelMax = l.Max(&RfLimits::levelMax),
+                merMin = l.Min(&RfLimits::merMin);
     MeasureCell(r, "Level [dBm]", &levelMin, &levelMax, v.level, 2);
     MeasureCell(r, "MER [dB]", &merMin, nullptr, v.mer, 2);
-    const Limit ldpcMax = Max(l.dvbt2BerBeforeLdpcMax), bchMax = Max(l.dvbt2BerBeforeBchMax);
+    const Limit ldpcMax = l.Max(&RfLimits::dvbt2BerBeforeLdpcMax),
+                bchMax = l.Max(&RfLimits::dvbt2BerBeforeBchMax);
     MeasureCell(r, "BER  before LDPC", nullptr, &ldpcMax, v.dvbt2BerBeforeLdpc, 8);
     Integer(r, "LDPC Itera- tions", v.dvbt2LdpcIterations);
     MeasureCell(r, "BER  before BCH", nullptr, &bchMax, v.dvbt2BerBeforeBch, 8);
     SetTableRing(r.Column("BB Frames after BCH"), r.row, v.dvbt2BbFramesAfterBch);
     std::int32_t low = 0;
     std::int32_t high = 0;
-    FrequencyOffsetBounds(l.dvbt2FrequencyOffsetMax, low, high);
-    SetTableInt32(r.Column("Freq. Offset [Hz]"), r.row, &low, &high, v.dvbt2FrequencyOffset);
-    const Limit ppmMin = Min(-l.dvbt2BitrateOffsetMax), ppmMax = Max(l.dvbt2BitrateOffsetMax);
+    const bool bounded = l.known != nullptr;
+    if (bounded) {
+        FrequencyOffsetBounds(l.known->dvbt2FrequencyOffsetMax, low, high);
+    }
+    SetTableInt32(r.Column("Freq. Offset [Hz]"), r.row, bounded ? &low : nullptr,
+                  bounded ? &high : nullptr, v.dvbt2FrequencyOffset);
+    const Limit ppmMin = l.NegatedMin(&RfLimits::dvbt2BitrateOffsetMax),
+                ppmMax = l.Max(&RfLimits::dvbt2BitrateOffsetMax);
     MeasureCell(r, "Bitrate Offset [ppm]", &ppmMin, &ppmMax, v.dvbt2BitrateOffsetPpm, 2);
 }
 
@@ -308,7 +341,8 @@ void MeasureThreadWriteToTable(MeasureThreadContext* context) {
         }
     } else {
         TableChangeCellTypeFromTo(r.row, lock + 1, columns, CELL_STRING, CELL_NUMERIC);
-        const RfLimits& l = context->instrument.currentLimits;
+        const std::optional<RfLimits>& known = context->instrument.currentLimits;
+        const Limits l{known.has_value() ? &*known : nullptr};
         const ConfigurationEntry& entry = context->currentEntry;
         switch (EDITION) {
             case EDITION_DVB_TH: {

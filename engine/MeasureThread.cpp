@@ -167,9 +167,12 @@ int MeasureThreadInit(MeasureThreadContext* context) {
     if (ReadsRfValues()) {
         const int index = context->currentEntry.monitorConfigurationIndex;
         const auto& configurations = context->instrument.monitorConfigurations;
+        // A configuration the list does not hold has no limits to judge by.
         if (index >= 0 && static_cast<std::size_t>(index) < configurations.size()) {
             context->instrument.currentLimits =
                 configurations[static_cast<std::size_t>(index)].limits;
+        } else {
+            context->instrument.currentLimits.reset();
         }
     }
     // The start barrier: no thread goes on before all exist and are counted.

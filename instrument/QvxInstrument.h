@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,11 @@ struct QvxInstrument {
     std::array<Analyzer, kMaxAnalyzers> analyzers{};
     // In the order the instrument lists them.
     std::vector<MonitorConfiguration> monitorConfigurations;
-    // A measurement thread's copy: the limits of the configuration in use.
-    // The global record never fills it.
-    RfLimits currentLimits;
+    // A measurement thread's copy: the limits of the configuration in use;
+    // none while the thread's list does not hold that configuration (its
+    // readings are then judged against no limit). The global record never
+    // fills it.
+    std::optional<RfLimits> currentLimits;
     // QVX_BASE_OID or QVXS_BASE_OID: every instrument OID starts with it.
     std::string baseOid;
     int isQvxs = 0;  // 1 when the instrument answered only under the QVXS base

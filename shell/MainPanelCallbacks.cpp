@@ -52,9 +52,6 @@ constexpr int kEditedFieldColour = MakeColor(255, 255, 220);
 constexpr std::size_t kConnectionFieldLength = 49;
 // The longest measurement folder the settings file holds.
 constexpr std::size_t kLongestMeasurementFolder = kMeasurementFolderLength - 1;
-// The end of the session waits this long (program time) for the threads that
-// write to the panels; a thread inside one long request may take a while.
-constexpr int kEndSessionWaitMs = 60000;
 
 bool Administrator(const char* caption) {
     if (GetQvxUserMode() < USER_MODE_OPERATOR) {

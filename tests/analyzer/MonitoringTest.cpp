@@ -160,55 +160,86 @@ TEST_F(Monitoring, StopWatchesTheLogForTheStopEvent) {
 
 // The waits of a reconfiguration that poll the port (the LED after the
 // start, the log after the stop, the signal after a retune) end as soon as
-// the cycles are told to end, rather than running to their limits of 10 to
-// 12 s: the end of the session must not wait for them.
-TEST_F(Monitoring, TheEndOfTheCyclesCutsThePortWaitsShort) {
-    const auto settle = [this] {
+// the cycles of the measurement thread that waits are told to end, or the
+// session ends, rather than running to their limits of 10 to 12 s: the end
+// of the session must not wait for them. The run control alone does not end
+// a wait outside the cycles (the table's apply of a row): it still says how
+// the last cycles ended.
+TEST_F(Monitoring, TheEndOfTheCyclesOrOfTheSessionCutsThePortWaitsShort) {
+    using Wait = std::function<int(MeasureThreadContext*)>;
+    const Wait start = [this](MeasureThreadContext* context) {
+        return QVX_MonitorStart(instrument_, Entry(0, 1), Gui.pictures, 1, context);
+    };
+    const Wait stopLog = [this](MeasureThreadContext* context) {
+        return QVX_CheckForMonitoringStopLog(instrument_, Entry(0, 1), Gui.pictures, 1, context);
+    };
+    const Wait settle = [this](MeasureThreadContext* context) {
         ConfigurationEntry entry = Entry(0, 1);
         entry.frequency = 474;
         EXPECT_EQ(QVX_SetDvbT2Configuration(instrument_, entry).code, 0);
-        Qvx_WaitForRfSettle(instrument_, entry, ".3.2.1.6.1.19", 2, 12);
+        Qvx_WaitForRfSettle(instrument_, entry, ".3.2.1.6.1.19", 2, 12, context);
         return 1;  // the settling has no result
     };
     const json neverBack = {{"nanAfterRetune", {{"for", 1000}}}};
-    struct Case {
+    struct WaitCase {
         const char* name;
         json scenario;
-        std::function<int()> wait;
+        Wait wait;
         int result;    // what the cut wait returns
         double limit;  // program seconds it would last
     };
-    const Case cases[] = {
-        {"the LED never lit", OnePort({{"ledDelay", -1}}), [this] { return Start(); }, 0, 10},
-        {"the stop never logged", OnePort({{"stopEventDelay", -1}}), [this] { return StopLog(); },
-         0, 10},
+    const WaitCase waits[] = {
+        {"the LED never lit", OnePort({{"ledDelay", -1}}), start, 0, 10},
+        {"the stop never logged", OnePort({{"stopEventDelay", -1}}), stopLog, 0, 10},
         {"the signal never back",
          {{"analyzers", {{{"ports", {{{"capability", {"DVBT2"}}, {"behaviour", neverBack}}}}}}}},
          settle,
          1,
          12},
     };
-    // A tenth of real time: the margins below stay whole on a loaded machine.
+    struct Ending {
+        const char* name;
+        bool measurementThread;
+        std::function<void()> end;
+        std::function<void()> undo;
+    };
+    const Ending endings[] = {
+        {"a measurement thread's cycles end", true, [] { SetMeasureRunControl(RUN_TERMINATE); },
+         [] { SetMeasureRunControl(RUN_ACTIVE); }},
+        {"the session ends, outside the cycles", false,
+         [] {
+             Measure.endingSession = 1;
+             Measure.wake.Notify();
+         },
+         [] { Measure.endingSession = 0; }},
+    };
+    // A quarter of real time: the margins below (a second of real time and
+    // more) stay whole on a loaded machine, where a request of the wait that
+    // is under way when the end comes may take half a second.
     const double scale = ClockScale();
-    SetClockScale(0.1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartInstrument(c.scenario);
-        const double start = ClockSeconds();
-        std::thread ender([] {
-            Sleep(1000);
-            SetMeasureRunControl(RUN_TERMINATE);
-        });
-        const int result = c.wait();
-        const double waited = ClockSeconds() - start;
-        ender.join();
-        SetMeasureRunControl(RUN_ACTIVE);
-        EXPECT_EQ(result, c.result);
-        EXPECT_GE(waited, 0.9);
-        EXPECT_LT(waited, c.limit / 2) << "waited on after the end of the cycles";
-        sim_.reset();
-        QVX_CloseSession(instrument_.session);
-        instrument_.session = 0;
+    SetClockScale(0.25);
+    for (const WaitCase& w : waits) {
+        for (const Ending& e : endings) {
+            SCOPED_TRACE(std::string(w.name) + ", " + e.name);
+            StartInstrument(w.scenario);
+            MeasureThreadContext context;
+            context.pictures = Gui.pictures;
+            const double began = ClockSeconds();
+            std::thread ender([&e] {
+                Sleep(1000);
+                e.end();
+            });
+            const int result = w.wait(e.measurementThread ? &context : nullptr);
+            const double waited = ClockSeconds() - began;
+            ender.join();
+            e.undo();
+            EXPECT_EQ(result, w.result);
+            EXPECT_GE(waited, 0.9);
+            EXPECT_LT(waited, w.limit / 2) << "waited on after the end";
+            sim_.reset();
+            QVX_CloseSession(instrument_.session);
+            instrument_.session = 0;
+        }
     }
     SetClockScale(scale);
 }

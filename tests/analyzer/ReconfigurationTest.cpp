@@ -13,6 +13,7 @@
 #include "AnalyzerFixture.h"
 #include "Edition.h"
 #include "GuiRecord.h"
+#include "MeasureControl.h"
 #include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 #include "RouterControl.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
 constexpr std::uint32_t kSomeLogCursor = 17;
+constexpr int kNoLogEntry = 5;  // the worst log class of a measurement without one
 
 // What differs between the editions: the first port's inputs, the entry's
 // parameters, and what the instrument receives.
@@ -107,6 +109,7 @@ class Reconfiguration : public AnalyzerTest {
         RfLimits limits;
         limits.levelMin = -60;
         limits.merMin = 21;
+        limits.ipBitRateMax = 1e9;
         instrument_.monitorConfigurations = {{"Default", limits}};
         Measure.extraSwitchingTime = 1;
 
@@ -167,7 +170,7 @@ TEST_F(Reconfiguration, TheStepsReachThePortInTheirOrder) {
     showInputsCalls = 0;
     ShowInputsHook = CountShowInputs;
     MeasureThreadContext context = FreshContext();
-    context.instrument.currentLimits.levelMax = 99;
+    context.instrument.currentLimits.emplace().levelMax = 99;
     ASSERT_EQ(Apply(&context), 1);
     const std::vector<QvxSimRequest> requests = Requests();
     EXPECT_EQ(Steps(requests), edition.steps);
@@ -179,7 +182,8 @@ TEST_F(Reconfiguration, TheStepsReachThePortInTheirOrder) {
     EXPECT_EQ(context.logSequenceNumber, LOG_SEQUENCE_NONE_READ);
     EXPECT_EQ(context.lastMonitorConfiguration, 0);
     if (EDITION == EDITION_TS_ROUTER || EDITION == EDITION_BASIC) {
-        EXPECT_EQ(context.instrument.currentLimits.levelMax, 99) << "no limits in this edition";
+        ASSERT_TRUE(context.instrument.currentLimits.has_value());
+        EXPECT_EQ(context.instrument.currentLimits->levelMax, 99) << "no limits in this edition";
     } else {
         EXPECT_EQ(context.instrument.currentLimits, instrument_.monitorConfigurations[0].limits);
     }
@@ -210,11 +214,23 @@ TEST_F(Reconfiguration, TheStepsReachThePortInTheirOrder) {
 }
 
 TEST_F(Reconfiguration, AMeasurementThreadWritesTheMonitoringConfigurationOnlyWhenItChanges) {
-    // The limits the context holds before the call stand for those of the
-    // entry configured before.
+    // A locked reading that the listed configuration accepts (its limits
+    // left at 0 take the values of 0 it holds); the limits the context holds
+    // before the call stand for those of the entry configured before, which
+    // reject it (the level below 0 dBm, the IP bit rate above 0), as limits
+    // of 0 would.
+    RfResults reading;
+    reading.carrierLocked = 1;
+    reading.level = {-40.0, 1};
+    reading.mer = {30.0, 1};
+    reading.dvbtAgcLocked = reading.dvbtMpegLocked = 1;
+    reading.cableMpegLocked = 1;
+    reading.dvbt2AgcLocked = reading.dvbt2MpegLocked = 1;
+    reading.ipDataType = 2;
+    reading.ipBitRate = 1000;
     RfLimits before;
     before.levelMax = 99;
-    const RfLimits& listed = instrument_.monitorConfigurations[0].limits;
+    // Only these editions judge values against the limits they copy.
     const bool copies = EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC;
     struct Case {
         const char* name;
@@ -222,15 +238,16 @@ TEST_F(Reconfiguration, AMeasurementThreadWritesTheMonitoringConfigurationOnlyWh
         int lastWritten;
         int index;
         bool written;
-        RfLimits limitsAfter;
+        bool inError;  // the reading, as the thread judges it afterwards
     };
     const Case cases[] = {
-        {"the same configuration as before", true, 0, 0, false, before},
-        {"the thread's first entry", true, -1, 0, true, copies ? listed : before},
+        {"the same configuration as before", true, 0, 0, false, true},
+        {"the thread's first entry", true, -1, 0, true, false},
         // The list of the thread does not hold it: nothing is read past it,
-        // and the readings are not judged against the other entry's limits.
-        {"a configuration the thread's list lacks", true, 0, 2, true, copies ? RfLimits{} : before},
-        {"the table thread: always", false, 0, 0, true, {}},
+        // and the reading is judged against no limits, neither the other
+        // entry's nor limits of 0.
+        {"a configuration the thread's list lacks", true, 0, 2, true, false},
+        {"the table thread: always", false, 0, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +261,10 @@ TEST_F(Reconfiguration, AMeasurementThreadWritesTheMonitoringConfigurationOnlyWh
         EXPECT_EQ(Has(steps, "monitor-configuration"), c.written);
         if (c.withContext) {
             EXPECT_EQ(context.lastMonitorConfiguration, c.written ? c.index : c.lastWritten);
-            EXPECT_EQ(context.instrument.currentLimits, c.limitsAfter);
+            if (copies) {
+                EXPECT_EQ(MeasureEntryHasError(reading, list_[0], context.instrument, kNoLogEntry),
+                          c.inError);
+            }
         }
     }
 }

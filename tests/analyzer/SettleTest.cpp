@@ -32,7 +32,7 @@ class Settle : public AnalyzerTest {
         entry.frequency = 474;
         EXPECT_EQ(QVX_SetDvbT2Configuration(instrument_, entry).code, 0);
         const double start = ClockSeconds();
-        Qvx_WaitForRfSettle(instrument_, entry, kBerBeforeBch, 2, 12);
+        Qvx_WaitForRfSettle(instrument_, entry, kBerBeforeBch, 2, 12, nullptr);
         return ClockSeconds() - start;
     }
 };

@@ -2,11 +2,14 @@
 // program, as the table's clicks start it: from the configuration table,
 // from the measurement table while the cycles are paused, and from the
 // active-period editor's table; the row's green and red pictures, the rows
-// around it, a second click while a row is being applied, and what the
-// editions check before they apply.
+// around it, a second click while a row is being applied, what the editions
+// check before they apply, and an apply after cycles that the operator ran
+// and ended.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,21 +18,29 @@
 #include "ApeControl.h"
 #include "ApeEditor.h"
 #include "ApeGraph.h"
+#include "ButtonThreads.h"
+#include "Clock.h"
 #include "Edition.h"
 #include "GuiRecord.h"
+#include "IoRecord.h"
 #include "MainRecord.h"
+#include "MeasureControl.h"
 #include "MeasureRecord.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "SnmpResponseTimerControl.h"
 #include "TableCheck.h"
 #include "TableControl.h"
 #include "TableSetConfiguration.h"
 #include "TableUndo.h"
+#include "TempFolder.h"
 #include "Tools.h"
+#include "UiDriver.h"
 #include "UiResponder.h"
 #include "UiTable.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
+#include "Waiting.h"
 #include "gui.h"
 
 using nlohmann::json;
@@ -400,4 +411,157 @@ TEST_F(ApplyRow, FromTheEditorARefusedInputNameDoesNotLoseTheEntry) {
     EXPECT_EQ(CellPicture(2, 2), Gui.pictures.configureGreenPicture);
     EXPECT_EQ(router.Log().back(), "switch 4 0");
     WaitForApeDraw();
+}
+
+namespace {
+
+constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+
+// What one apply sent the instrument: its steps (a wait's run of polls
+// counted once), every SET with its values, and the program seconds of the
+// settling before the user texts (the wait on the signal, or the pause).
+struct AppliedRequests {
+    std::vector<std::string> steps;
+    std::vector<std::string> sets;
+    double settling = 0;
+};
+
+// The cycles are run and ended by the operator's buttons, and leave the run
+// control they ended with behind them until the next run.
+class ApplyRowAfterCycles : public ApplyRow {
+  protected:
+    void SetUp() override {
+        // The cycles record their recovery and registry state in folders of
+        // the test's own.
+        setenv("ORVANE_REGISTRY", registry_.path().c_str(), 1);
+        ApplyRow::SetUp();
+        Io.measurementFolder.Set(results_.path());
+        // One entry: the cycles leave its port as the reference apply finds
+        // it, so that the TS Router edition's "Intern" switches off no other.
+        Show({Row("other", 2)});
+        Requests();
+    }
+
+    void TearDown() override {
+        if (Measure.threadCount != 0 || Measure.startRunning != 0) {
+            StopMeasurement();
+        }
+        // A minute of real time, however fast the program's clock runs.
+        const int minute = static_cast<int>(60000 / ClockScale());
+        EXPECT_EQ(WaitForButtonThreads(minute), 1);
+        EXPECT_EQ(WaitForMeasureThreadsEnded(minute), 1);
+        EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }));
+        ApplyRow::TearDown();
+        unsetenv("ORVANE_REGISTRY");
+    }
+
+    void Click(int control) {
+        Press(Gui.mainPanel, control);
+        DispatchPending();
+    }
+
+    // Run, until the cycles have applied the entry and started its
+    // monitoring.
+    void RunCycles() {
+        Click(PICTUREBUTTON_RUN);
+        ASSERT_TRUE(WaitFor([this] {
+            if (Main.state != STATE_RUNNING || Measure.startRunning != 0) {
+                return false;
+            }
+            const std::vector<std::string> steps = Steps(sim_->RequestLog());
+            return std::find(steps.begin(), steps.end(), "start:2") != steps.end();
+        }));
+    }
+
+    // "Configuration": the cycles end, the configuration table is back.
+    void EndWithConfiguration() {
+        Click(PICTUREBUTTON_TABLE);
+        ASSERT_TRUE(WaitFor([] {
+            return Main.state == STATE_READY && ButtonThreadsRunning() == 0 &&
+                   Measure.threadCount == 0 && Measure.teardownRunning == 0;
+        }));
+        ASSERT_EQ(Measure.runControl, RUN_TERMINATE) << "what the ended cycles leave behind";
+    }
+
+    AppliedRequests ApplyAndRecord(int row, int statusColumn) {
+        Requests();
+        Apply(row, statusColumn);
+        AppliedRequests applied;
+        const std::vector<QvxSimRequest> requests = Requests();
+        applied.steps = Steps(requests);
+        std::size_t texts = requests.size();
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const QvxSimRequest& request = requests[i];
+            if (request.pdu == "set") {
+                applied.sets.push_back(request.oids[0] + " " + request.values.dump());
+            }
+            if (texts == requests.size() && Steps({request})[0].rfind("user-texts", 0) == 0) {
+                texts = i;
+            }
+        }
+        if (texts < requests.size() && texts > 0) {
+            std::size_t before = texts - 1;
+            while (before > 0 && Steps({requests[before]})[0].rfind("settle", 0) == 0) {
+                --before;
+            }
+            applied.settling = (requests[texts].time - requests[before].time) / kScale;
+        }
+        return applied;
+    }
+
+    void ExpectAsBeforeAnyRun(const AppliedRequests& reference, int statusColumn) {
+        const AppliedRequests applied = ApplyAndRecord(1, statusColumn);
+        EXPECT_EQ(CellPicture(statusColumn, 1), Gui.pictures.configureGreenPicture);
+        EXPECT_EQ(applied.steps, reference.steps);
+        EXPECT_EQ(applied.sets, reference.sets);
+        // The settling runs in full: the DVB-T2 wait until its loss limit
+        // (the signal never goes), elsewhere the pause of 3 s. Only a lower
+        // bound: a busy machine lengthens the requests around it.
+        const double settling = EDITION == EDITION_DVB_T2 ? 10 : 3;
+        EXPECT_GE(applied.settling, settling * 0.98);
+    }
+
+    TempFolder registry_;
+    TempFolder results_;
+};
+
+}  // namespace
+
+// The ended cycles leave their run control told to end until the next run:
+// it is theirs, and the waits of an apply outside them (the stop's log, the
+// settling, the LED) take their full length as before any run.
+TEST_F(ApplyRowAfterCycles, AfterTheCyclesEndTheApplyWaitsAsBeforeAnyRun) {
+    // The first apply sets up what stays (the IP edition's transcoding
+    // port); the second is what every later one sends.
+    Apply(1, kConfiguration);
+    const AppliedRequests reference = ApplyAndRecord(1, kConfiguration);
+    ASSERT_EQ(CellPicture(2, 1), Gui.pictures.configureGreenPicture);
+    ASSERT_FALSE(reference.steps.empty());
+
+    ScriptedResponder responder;
+    {
+        SCOPED_TRACE("run, then \"Configuration\" answered Yes");
+        RunCycles();
+        responder.Accept();
+        EndWithConfiguration();
+        ASSERT_EQ(responder.AskedPopups().size(), 1u);
+        ExpectAsBeforeAnyRun(reference, kConfiguration);
+    }
+    {
+        SCOPED_TRACE("run, stop, then from the measurement table");
+        RunCycles();
+        Click(PICTUREBUTTON_RUN);
+        ASSERT_TRUE(WaitFor([] {
+            return Main.state == STATE_STOPPED && ButtonThreadsRunning() == 0 &&
+                   Gui.busyTsv.Get() == 0;
+        }));
+        ExpectAsBeforeAnyRun(reference, kMeasurement);
+    }
+    {
+        SCOPED_TRACE("stopped, then \"Configuration\", which asks nothing");
+        EndWithConfiguration();
+        ExpectAsBeforeAnyRun(reference, kConfiguration);
+    }
+    EXPECT_EQ(responder.AskedPopups().size(), 1u);
+    EXPECT_EQ(responder.Unexpected(), 0u);
 }

@@ -6,6 +6,8 @@
 // a stronger run control.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "ErrorHandling.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
@@ -30,6 +33,7 @@
 #include "QvxControl.h"
 #include "SnmpResponseTimerControl.h"
 #include "TableControl.h"
+#include "TableSetConfiguration.h"
 #include "TableUndo.h"
 #include "Threads.h"
 #include "UiTable.h"
@@ -549,10 +553,30 @@ namespace {
 
 // The switch back to the configuration table happens once, by the start
 // when it made no thread, else by the last thread to end.
-int teardowns = 0;
+std::atomic<int> teardowns{0};
 void CountTeardowns(int status) {
     teardowns += status == 0 ? 1 : 0;
 }
+
+// Puts the calling thread on the first processor it may run on; the threads
+// it starts afterwards inherit that.
+bool PinToOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return false;
+    }
+    int processor = 0;
+    while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &allowed)) {
+        ++processor;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+}
+
+std::atomic<bool> startYields{false};
 
 }  // namespace
 
@@ -563,27 +587,106 @@ TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
     struct Case {
         const char* name;
         MeasureThreadStarter starter;
+        int rounds;
     };
     const Case cases[] = {
-        {"no thread could be made", [](std::function<void()>) { return 0; }},
+        {"no thread could be made", [](std::function<void()>) { return 0; }, 1},
         // The cycles are told to end (under the start's lock) as the first
-        // thread is made: it ends as soon as the start lets it run.
-        {"the thread made ends at once",
+        // thread is made, and the start gives way to it: the start and the
+        // thread share one processor, on which the start runs only while the
+        // thread does not. So the thread has ended, its count with it, by
+        // the time the start looks whether it has to switch back itself.
+        {"the thread made ends before the start is done",
          [](std::function<void()> fn) {
              Measure.runControl = RUN_TERMINATE;
-             return StartDetachedThread(std::move(fn));
-         }},
+             const bool pinned = PinToOneProcessor();
+             const int started = StartDetachedThread(std::move(fn));
+             sched_param idle{};
+             startYields = pinned && pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+             return started;
+         },
+         // A busy machine may still let the start run first now and then.
+         5},
+    };
+    for (const Case& c : cases) {
+        for (int round = 1; round <= c.rounds; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            teardowns = 0;
+            Measure.runControl = RUN_ACTIVE;
+            MeasureStartThread = c.starter;
+            Start();
+            ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+            EXPECT_EQ(teardowns, 1);
+            EXPECT_EQ(Main.state, STATE_READY);
+            EXPECT_EQ(TableGetColumn("Error logs"), -1);
+        }
+    }
+    EXPECT_TRUE(startYields) << "the start could not give way to its thread";
+}
+
+// The end of the session (SIGTERM, the desktop's logout) waits for a thread
+// stuck in a request no longer than for any other thread it ends: the stop
+// returns once its limit has passed, whether the thread has come back or
+// not; a measurement thread, or a row's apply that the stop waits for first.
+TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit) {
+    constexpr double kScale = 0.01;  // ORVANE_TIME_SCALE of this test
+    // The limit in real seconds, and the real time an unanswered request
+    // keeps its thread (the session's time-out, on Net-SNMP's own clock).
+    const double limit = kEndSessionWaitMs / 1000.0 * kScale;
+    constexpr double kStuck = 5.0;
+    const auto measuring = [] { return Measure.threadCount == 1; };
+    const auto applying = [] {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        return Table.requestedRow != 0;
+    };
+    struct Case {
+        const char* name;
+        const char* column;  // of the request that gets no answer
+        bool applyWhileParked;
+        std::function<bool()> stuck;
+    };
+    const Case cases[] = {
+        {"a measurement thread's lock read", ".3.2.1.6.1.16", false, measuring},
+        {"the port type read of a row's apply", ".3.1.2.5.1.3", true, applying},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        teardowns = 0;
-        Measure.runControl = RUN_ACTIVE;
-        MeasureStartThread = c.starter;
+        StartInstrument(1, 1);
+        SetConfiguration({Entry(0, 1, "stuck")});
+        const std::string oid = std::string(QVX_BASE_OID) + c.column + ".2.0.0.0.0.1.1";
         Start();
-        ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
-        EXPECT_EQ(teardowns, 1);
-        EXPECT_EQ(Main.state, STATE_READY);
-        EXPECT_EQ(TableGetColumn("Error logs"), -1);
+        if (c.applyWhileParked) {
+            ASSERT_TRUE(WaitFor([this] { return MeasurementReads() >= 1; }));
+            SetMeasureRunControl(RUN_PAUSE);
+            ASSERT_EQ(WaitForParkedMeasureThreads(kParkLimitMs), 1);
+            Main.state = STATE_PAUSED;
+            sim_->SetFault({{"oid", oid}, {"fault", "no-answer"}});
+            ASSERT_EQ(TableStartSetConfiguration(1, SET_CONFIGURATION_FROM_MEASUREMENT_TABLE), 1);
+        } else {
+            sim_->SetFault({{"oid", oid}, {"fault", "no-answer"}});
+        }
+        // The request has gone out; its answer does not come.
+        ASSERT_TRUE(WaitFor([&] {
+            for (const QvxSimRequest& request : Requests()) {
+                if (request.pdu == "get" && request.oids.size() == 1 && request.oids[0] == oid) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        const auto began = std::chrono::steady_clock::now();
+        EndSession();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_TRUE(c.stuck()) << "the thread still waits for its answer";
+        EXPECT_GE(took, limit * 0.9);
+        EXPECT_LT(took, (limit + kStuck) / 2) << "the stop waited for the stuck request";
+        // The request runs out, and the threads end all the same.
+        sim_->ClearFaults();
+        EXPECT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
+        EXPECT_TRUE(WaitFor([&] { return !applying(); }));
+        Measure.runControl = RUN_ACTIVE;
+        sim_.reset();
     }
 }
 

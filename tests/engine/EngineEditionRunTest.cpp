@@ -1,5 +1,6 @@
 // One short run of the cycles in every edition, of the edition's own
-// standard: the measurement table's cells and colours and the CSV files.
+// standard: the measurement table's cells and colours and the CSV files;
+// an entry whose monitoring configuration the thread does not know.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include "Edition.h"
 #include "EngineFixture.h"
 #include "MainRecord.h"
+#include "MeasureControl.h"
 #include "MeasureRecord.h"
 #include "QvxControl.h"
 #include "TableControl.h"
+#include "TableUndo.h"
 #include "UiTable.h"
 
 namespace {
@@ -100,4 +103,52 @@ TEST_F(EditionRun, TwoMeasurementsOfTheEditionsStandardReachTheTableAndTheFiles)
         logFiles += file.path().filename().string().rfind(log, 0) == 0;
     }
     EXPECT_GE(logFiles, 1);
+}
+
+// A monitoring configuration that the thread's list does not hold has no
+// limits the thread knows: its readings are judged against none. Readings
+// that the listed configuration accepts are no error (no repetition, no
+// pause for a negative count), and no cell of its row shows the colour of a
+// value beyond a limit.
+TEST_F(EditionRun, AConfigurationTheThreadDoesNotKnowIsJudgedAgainstNoLimits) {
+    if (!HasResults()) {
+        GTEST_SKIP() << "no limits are judged in this edition";
+    }
+    // "Default 2" is in the table's ring, but not in the list the threads
+    // copy when the cycles start.
+    StartInstrument(1, 1, {}, {}, 2);
+    ConfigurationEntry stray = Entry(0, 1, "stray");
+    stray.monitorConfiguration = stray.ipMonitorConfiguration = "Default 2";
+    stray.monitorConfigurationIndex = 1;
+    stray.additionalCyclesOnError = -2;
+    ConfigurationEntry listed = Entry(0, 1, "listed");
+    SetConfiguration({stray, listed});
+    ASSERT_EQ(TableGetLastUndoRedoStep()->at(0).monitorConfigurationIndex, 1);
+    Qvx.monitorConfigurations.resize(1);
+    Start();
+    const auto lines = [this](const char* alias) {
+        return DataLines(folder_.path(), "Measure_" + Qvx.siteName + "_" + alias + "[");
+    };
+    ASSERT_TRUE(WaitFor([&] { return lines("listed") >= 2 || Main.state == STATE_PAUSED; }));
+    {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        EXPECT_EQ(Main.state, STATE_RUNNING);
+        EXPECT_EQ(Measure.runControl, RUN_ACTIVE);
+        // Measured once a pass, as the listed entry: never repeated.
+        EXPECT_LE(lines("stray"), lines("listed") + 1);
+        // Every result cell of both rows as a value within its limits or
+        // without one shows it: none beyond a limit.
+        int columns = 0;
+        GetNumTableColumns(Table.panel, Table.control, columns);
+        const int lock = TableGetColumn("Error logs") + 1;
+        for (int row = 1; row <= 2; ++row) {
+            EXPECT_EQ(CellColour(lock, row), MakeColor(220, 255, 220)) << "locked, row " << row;
+            for (int column = lock + 1; column <= columns; ++column) {
+                EXPECT_NE(CellColour(column, row), MakeColor(255, 50, 50))
+                    << "row " << row << ", column " << column << ": " << CellText(column, row);
+            }
+        }
+    }
+    Stop();
+    Measure.runControl = RUN_ACTIVE;
 }

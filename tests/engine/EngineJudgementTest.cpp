@@ -79,7 +79,7 @@ RfResults Healthy() {
 
 QvxInstrument Limited() {
     QvxInstrument instrument;
-    RfLimits& l = instrument.currentLimits;
+    RfLimits& l = instrument.currentLimits.emplace();
     l.levelMin = -70.0;
     l.levelMax = -20.0;
     l.merMin = 20.0;
@@ -286,9 +286,9 @@ TEST(EngineJudgement, ABrokenLimitNeverPassesAValue) {
     for (const double broken : {kNaN, kInf, -kInf}) {
         QvxInstrument instrument = Limited();
         if (EDITION == EDITION_IP) {
-            instrument.currentLimits.ipBitRateMax = broken;
+            instrument.currentLimits->ipBitRateMax = broken;
         } else {
-            instrument.currentLimits.levelMax = broken;
+            instrument.currentLimits->levelMax = broken;
         }
         EXPECT_TRUE(MeasureEntryHasError(healthy, entry, instrument, 5)) << broken;
     }
