@@ -189,6 +189,9 @@ void HandleActiveCell(int panel, int control) {
         if (r >= 1 && r <= Table.rows + 1) {
             if (r == Table.rows + 1) {
                 NewTableRow(0);
+                // The operator asked for a row: it shows, and the add row
+                // below it for the next one.
+                ShowTableCell(Table.panel, Table.control, MakePoint(kStatusColumn, Table.rows + 1));
                 if (EditorHoldsTable()) {
                     Ape.selectedRow = Table.rows.load();
                     SetApeRow();

@@ -848,6 +848,13 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     shape_.rowHeight = t.rowHeight;
     shaped_ = true;
 
+    // The operator's place: nothing the program does to the table moves it
+    // (a rebuild of its rows or columns, a new active cell, dimming); where
+    // the program asks for a place, it asks for that alone (below).
+    QScrollBar* across = table_->horizontalScrollBar();
+    QScrollBar* down = table_->verticalScrollBar();
+    const int keptX = across->value();
+    const int keptY = down->value();
     if (t.full) {
         mirror_->ApplyFull(t);
     } else {
@@ -861,6 +868,26 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     }
     menu_ = std::move(t.menu);
     ApplySelection(t, t.full);
+    if (t.full) {
+        // The scroll ranges follow the new rows and columns at once, so the
+        // place is put back within them, not within the old ones.
+        table_->doItemsLayout();
+    }
+    across->setValue(keptX);
+    down->setValue(keptY);
+    // A request made before this view showed the table was for no place
+    // the operator had.
+    if (t.showRequest > showRequest_) {
+        const QModelIndex shown = mirror_->index(t.shownCell.y - 1, t.shownCell.x - 1);
+        if (applied_ && shown.isValid()) {
+            table_->scrollTo(shown, QAbstractItemView::EnsureVisible);
+        }
+        showRequest_ = t.showRequest;
+    }
+    applied_ = true;
+    // While the view applies, the scroll bars report nothing; a place cut
+    // to a smaller table must still reach the model's cell-from-point.
+    SetTableScrollOffset(panel(), control(), across->value(), down->value());
 }
 
 void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
@@ -881,7 +908,14 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
     if (force || !(t.activeCell == shownActive_)) {
         shownActive_ = t.activeCell;
         const QModelIndex active = mirror_->index(t.activeCell.y - 1, t.activeCell.x - 1);
+        // The program parks the active cell below the entries after every
+        // click on a marker or a status picture: the view would scroll to
+        // it (at once, or when the table shows again) and lose the row the
+        // operator clicked. Only the operator's own moves scroll.
+        const bool autoScroll = table_->hasAutoScroll();
+        table_->setAutoScroll(false);
         selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
+        table_->setAutoScroll(autoScroll);
     }
 }
 
