@@ -886,8 +886,11 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     }
     applied_ = true;
     // While the view applies, the scroll bars report nothing; a place cut
-    // to a smaller table must still reach the model's cell-from-point.
-    SetTableScrollOffset(panel(), control(), across->value(), down->value());
+    // to a smaller table, or scrolled to a row asked for, must still reach
+    // the model's cell-from-point.
+    if (across->value() != keptX || down->value() != keptY) {
+        SetTableScrollOffset(panel(), control(), across->value(), down->value());
+    }
 }
 
 void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {

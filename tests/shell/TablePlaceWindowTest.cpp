@@ -71,8 +71,8 @@ std::string Scenario() {
     return scenario.dump();
 }
 
-ConfigurationList Entries() {
-    ConfigurationList list = ValidEntries::Valid(kEntries);
+ConfigurationList Entries(int count = kEntries) {
+    ConfigurationList list = ValidEntries::Valid(count);
     for (ConfigurationEntry& entry : list) {
         entry.inputMode = "DVBT2";
     }
@@ -326,4 +326,26 @@ TEST_F(TablePlace, AnAddedRowIsBroughtIntoView) {
     EXPECT_TRUE(RowShownWhole(addRow + 1, kStatusColumn)) << "the add row below it";
     EXPECT_LE(Shown().firstRow, firstRow + 2) << "scrolled further than the new row";
     EXPECT_EQ(Shown().across, before.across);
+}
+
+// A table that shrinks under the operator's place scrolls back within it;
+// the rows under the pointer are then the rows the view shows.
+TEST_F(TablePlace, AfterTheTableShrinksThePointerFindsTheRowsShown) {
+    QScrollBar* down = View()->verticalScrollBar();
+    ScrollTo(true, 0);
+    down->setValue(down->maximum());
+    SetConfigurationListToTable(Entries(10), 0);
+    ASSERT_EQ(Shown().firstRow, 1) << "ten rows fit the view";
+    for (const int row : {3, 7}) {
+        QTableView* view = View();
+        const QPoint centre =
+            view->visualRect(view->model()->index(row - 1, kAliasColumn - 1)).center();
+        QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, {},
+                          view->viewport()->mapTo(Window(), centre));
+        EXPECT_TRUE(QTest::qWaitFor([row] { return Table.contextRow == row; }, 10000))
+            << "right click on row " << row << " reached row " << Table.contextRow;
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu->close();
+        }
+    }
 }
