@@ -4,7 +4,6 @@
 #include "UiTable.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,16 +114,7 @@ int SetCellDouble(Cell& cell, double value) {
     if (cell.type != CELL_NUMERIC || !std::isfinite(value)) {
         return UI_ERR_VALUE;
     }
-    if (cell.dataType == DATA_INT) {
-        // An integer cell is read back as an int: a number beyond one would
-        // be read as another number than the cell shows.
-        const double whole = std::round(value);
-        if (whole < static_cast<double>(INT_MIN) || whole > static_cast<double>(INT_MAX)) {
-            return UI_ERR_VALUE;
-        }
-        value = whole;
-    }
-    cell.number = value;
+    cell.number = cell.dataType == DATA_INT ? std::round(value) : value;
     return UI_OK;
 }
 

@@ -53,9 +53,8 @@ int GetNumTableRows(int panel, int control, int& count);
 
 // 3. Cell values and attributes ----------------------------------------------
 // Values by cell type:
-//   numeric  int or double (an integer cell rounds a double, and refuses
-//            one beyond an int with UI_ERR_VALUE); the cell keeps its number
-//            while it is of another type
+//   numeric  int or double (an integer cell rounds a double); the cell keeps
+//            its number while it is of another type
 //   string   text
 //   ring     text: selects the item with that text (UI_ERR_VALUE when none);
 //            reads the selected item's text ("" when none)

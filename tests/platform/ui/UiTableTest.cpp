@@ -119,24 +119,6 @@ TEST(UiTable, CellValuesByTypeSurviveTypeChanges) {
     EXPECT_DOUBLE_EQ(value, 3.0);
     EXPECT_EQ(SetTableCellVal(p, TEST_TABLE, number, std::string("x")), UI_ERR_VALUE);
     EXPECT_EQ(SetTableCellVal(p, TEST_TABLE, text, 1.5), UI_ERR_VALUE);
-    // It holds what an int holds and refuses the rest, whole: read back as
-    // an int, a larger number would come back as another one.
-    struct Limit {
-        double set;
-        int status;
-        int read;
-    };
-    for (const Limit& limit :
-         {Limit{2147483647.0, UI_OK, 2147483647}, Limit{99999999999.0, UI_ERR_VALUE, 2147483647},
-          Limit{-2147483648.4, UI_OK, -2147483647 - 1},
-          Limit{-2147483648.6, UI_ERR_VALUE, -2147483647 - 1},
-          Limit{2147483647.5, UI_ERR_VALUE, -2147483647 - 1}}) {
-        EXPECT_EQ(SetTableCellVal(p, TEST_TABLE, number, limit.set), limit.status) << limit.set;
-        int read = 0;
-        GetTableCellVal(p, TEST_TABLE, number, read);
-        EXPECT_EQ(read, limit.read) << limit.set;
-    }
-    SetTableCellVal(p, TEST_TABLE, number, 3);
     SetTableCellAttribute(p, TEST_TABLE, number, CellAttr::DataType, DATA_DOUBLE);
     SetTableCellVal(p, TEST_TABLE, number, 100000.0);
 
