@@ -189,6 +189,9 @@ void HandleActiveCell(int panel, int control) {
         if (r >= 1 && r <= Table.rows + 1) {
             if (r == Table.rows + 1) {
                 NewTableRow(0);
+                // The operator asked for a row: it shows, and the add row
+                // below it for the next one.
+                ShowTableCell(Table.panel, Table.control, MakePoint(kStatusColumn, Table.rows + 1));
                 if (EditorHoldsTable()) {
                     Ape.selectedRow = Table.rows.load();
                     SetApeRow();
@@ -364,6 +367,25 @@ void CopyPresetIntoEntry(const IpPreset& preset, ConfigurationEntry& entry) {
     entry.sourceAddressText = Bounded(preset.sourceAddressText, kIpAddressTextLength);
 }
 
+// The copied row into the target row, columns 3 on. A row's rings follow
+// its Input and its Input mode, so the copy is written as any entry is
+// written into a row: the Input, then the Input mode ring filled for it,
+// the parameter rings for both, and only then the values that choose from
+// them. Pasted cell by cell instead, the target kept the Input mode of its
+// old port whenever the pasted port did not offer it. A text that the
+// filled ring still does not offer is replaced by the ring's first item and
+// reported, as in every rebuild of the table.
+void PasteRow(int from, int to) {
+    ConfigurationEntry entry;
+    GetConfigurationFromTable(&entry, from);
+    entry.row = to;
+    std::string report;
+    SetConfigurationToTable(&entry, report);
+    if (!report.empty()) {
+        ShowMessageBox(Main.windowHandle, report, kConfigurationChangeCaption);
+    }
+}
+
 void ClosePresetsPanel(int panel) {
     onIpPresetsQuit(panel, IpPresetsPanel::PICTUREBUTTON_QUIT, EVENT_COMMIT, nullptr, 0, 0);
 }
@@ -411,15 +433,13 @@ void onTablePaste(int panel, int control, int item, void* callbackData) {
     (void)item;
     (void)callbackData;
     if (Configuring()) {
-        // Both rows must still be entries of this very table: a row deleted
-        // since, or a copy made in the other table, pastes nothing.
-        const bool sameTable = copiedFrom.panel == panel && copiedFrom.control == control;
-        if (IsEntryRow(Table.contextRow) && IsEntryRow(Table.copiedRow) && sameTable &&
-            ClipboardPutTableVals(panel, control,
-                                  MakeRect(Table.copiedRow, kFirstEntryColumn, 1, TO_EDGE)) ==
-                UI_OK) {
-            ClipboardGetTableVals(panel, control,
-                                  MakeRect(Table.contextRow, kFirstEntryColumn, 1, TO_EDGE));
+        // Both rows must still be entries of this very table, the one in
+        // use: a row deleted since, or a copy made in the other table,
+        // pastes nothing.
+        const bool sameTable = copiedFrom.panel == panel && copiedFrom.control == control &&
+                               panel == Table.panel && control == Table.control;
+        if (IsEntryRow(Table.contextRow) && IsEntryRow(Table.copiedRow) && sameTable) {
+            PasteRow(Table.copiedRow, Table.contextRow);
             CheckTable();
             TableAddUndoRedoStep(1);
             if (Table.panel == Gui.apePanel) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "QtViewGraph.h"
 #include "QtViewInternal.h"
@@ -359,13 +360,31 @@ class TextMessageView : public ControlView {
 };
 
 // Integer and real numerics in one box: an integer shows no decimals and
-// may be padded with zeros to a number of digits.
+// may be padded with zeros to a number of digits. What the operator types
+// is taken whole when the edit ends, or not at all: no key is dropped on
+// the way (the box's own checks dropped a "0" that took 20 beyond 128, and
+// the "e" of "1e3"), a number beyond the range takes its nearest end as the
+// model's numerics do, and any other text gives back the value before.
 class NumberBox : public QDoubleSpinBox {
   public:
     explicit NumberBox(QWidget* parent) : QDoubleSpinBox(parent) { setLocale(QLocale::c()); }
     void SetPadding(int digits) { padding_ = digits; }
 
   protected:
+    QValidator::State validate(QString& text, int&) const override {
+        const std::optional<double> number = Typed(text);
+        return number && *number >= minimum() && *number <= maximum() ? QValidator::Acceptable
+                                                                      : QValidator::Intermediate;
+    }
+    void fixup(QString& text) const override {
+        if (const std::optional<double> number = Typed(text)) {
+            text = textFromValue(std::clamp(*number, minimum(), maximum()));
+        }
+    }
+    double valueFromText(const QString& text) const override {
+        return std::clamp(Typed(text).value_or(value()), minimum(), maximum());
+    }
+
     QString textFromValue(double value) const override {
         if (decimals() > 0 || padding_ <= 0) {
             return QDoubleSpinBox::textFromValue(value);
@@ -379,6 +398,11 @@ class NumberBox : public QDoubleSpinBox {
     }
 
   private:
+    std::optional<double> Typed(const QString& text) const {
+        const std::optional<double> number = ReadTypedNumber(text, decimals() == 0);
+        return number && KeepsDecimals(*number, decimals()) ? number : std::nullopt;
+    }
+
     int padding_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UiView.h"
@@ -26,6 +27,17 @@ QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
 // COLOR_TRANSPARENT becomes a colour of alpha 0.
 QColor ToQColor(int color);
+
+// A number the operator typed, taken whole or not at all: blanks around
+// it, an optional sign and digits; a real may have a point with decimals
+// and an exponent ("1e3"). The point is the only decimal mark, as in every
+// number the program writes: "177,5" is refused rather than read as 1775 or
+// as 177.5 (to many a comma separates thousands). An integer must fit an
+// int. Empty when the text is anything else.
+std::optional<double> ReadTypedNumber(const QString& text, bool integer);
+// The number written with that many decimals reads back as the same
+// number: a field showing that many keeps it as typed.
+bool KeepsDecimals(double number, int decimals);
 
 // The image of a picture, from the images built into the program
 // (":/images/<name>"), loaded once; null when there is none by that name.

@@ -1,7 +1,6 @@
 #include "QtViewTable.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -23,6 +23,8 @@ namespace qtview {
 namespace {
 
 constexpr int kRingIndexRole = Qt::UserRole + 1;
+// The significant digits of a real cell whose precision is not set.
+constexpr int kShownDigits = 12;
 constexpr int kArrowWidth = 12;
 constexpr int kTextMargin = 2;
 // The smallest size at which a cell's or a title's text still reads well:
@@ -37,7 +39,7 @@ QString CellText(const CellSnapshot& cell) {
             return QString::number(static_cast<long long>(std::llround(cell.number)));
         }
         return cell.precision >= 0 ? QString::number(cell.number, 'f', cell.precision)
-                                   : QString::number(cell.number, 'g', 12);
+                                   : QString::number(cell.number, 'g', kShownDigits);
     }
     if (cell.type == CELL_PICTURE) {
         return {};
@@ -191,6 +193,25 @@ QFont TitleFont(QFont font, const ColumnSnapshot& column) {
     return font;
 }
 
+// Marks the line that edits a numeric cell.
+constexpr const char* kNumberEditor = "orvaneNumber";
+
+// A typed text as the number of a numeric cell: wholly a number of the
+// cell's type, which the cell then shows as it was typed. A real keeps as
+// many decimals as the cell shows, six when its precision is not set.
+std::optional<double> CellNumber(const CellSnapshot& cell, const QString& typed) {
+    const bool integer = cell.dataType == DATA_INT;
+    const std::optional<double> number = ReadTypedNumber(typed, integer);
+    if (!number || integer) {
+        return number;
+    }
+    const bool shown = cell.precision >= 0
+                           ? KeepsDecimals(*number, cell.precision)
+                           : KeepsDecimals(*number, 6) &&
+                                 QString::number(*number, 'g', kShownDigits).toDouble() == *number;
+    return shown ? number : std::nullopt;
+}
+
 bool HasText(const CellSnapshot& cell) {
     return cell.type == CELL_NUMERIC || cell.type == CELL_STRING || cell.type == CELL_RING ||
            cell.type == CELL_BUTTON;
@@ -309,15 +330,15 @@ class CellDelegate : public QStyledItemDelegate {
         }
         switch (cell->type) {
             case CELL_NUMERIC: {
-                auto* box = new QDoubleSpinBox(parent);
-                box->setLocale(QLocale::c());
-                box->setFrame(false);
-                box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-                box->setDecimals(cell->dataType == DATA_INT ? 0
-                                 : cell->precision >= 0     ? cell->precision
-                                                            : 6);
-                box->setRange(-1e15, 1e15);
-                return box;
+                // A plain line: a spin box would drop every key that does
+                // not fit its idea of a number ("1e3" became 13) and read
+                // a comma as a thousands mark ("177,5" became 1775). What
+                // the operator types is read whole when the edit ends.
+                auto* edit = new QLineEdit(parent);
+                edit->setFrame(false);
+                edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                edit->setProperty(kNumberEditor, true);
+                return edit;
             }
             case CELL_STRING: {
                 auto* edit = new QLineEdit(parent);
@@ -348,10 +369,8 @@ class CellDelegate : public QStyledItemDelegate {
         if (cell == nullptr) {
             return;
         }
-        if (auto* box = qobject_cast<QDoubleSpinBox*>(editor)) {
-            box->setValue(cell->number);
-        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(ToQString(cell->text));
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(cell->type == CELL_NUMERIC ? CellText(*cell) : ToQString(cell->text));
         } else if (auto* ring = qobject_cast<QComboBox*>(editor)) {
             ring->setCurrentIndex(cell->ringIndex);
         }
@@ -359,10 +378,17 @@ class CellDelegate : public QStyledItemDelegate {
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QDoubleSpinBox*>(editor)) {
-            box->interpretText();
-            model->setData(index, box->value(), Qt::EditRole);
-        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor);
+            edit != nullptr && edit->property(kNumberEditor).toBool()) {
+            // A text that is not wholly a number the cell holds and shows
+            // as typed is refused: the cell keeps its number, and nothing
+            // was edited.
+            const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
+            if (const std::optional<double> number =
+                    cell != nullptr ? CellNumber(*cell, edit->text()) : std::nullopt) {
+                model->setData(index, *number, Qt::EditRole);
+            }
+        } else if (edit != nullptr) {
             model->setData(index, edit->text(), Qt::EditRole);
         } else if (auto* ring = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, ring->currentIndex(), kRingIndexRole);
@@ -848,6 +874,13 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     shape_.rowHeight = t.rowHeight;
     shaped_ = true;
 
+    // The operator's place: nothing the program does to the table moves it
+    // (a rebuild of its rows or columns, a new active cell, dimming); where
+    // the program asks for a place, it asks for that alone (below).
+    QScrollBar* across = table_->horizontalScrollBar();
+    QScrollBar* down = table_->verticalScrollBar();
+    const int keptX = across->value();
+    const int keptY = down->value();
     if (t.full) {
         mirror_->ApplyFull(t);
     } else {
@@ -861,6 +894,29 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     }
     menu_ = std::move(t.menu);
     ApplySelection(t, t.full);
+    if (t.full) {
+        // The scroll ranges follow the new rows and columns at once, so the
+        // place is put back within them, not within the old ones.
+        table_->doItemsLayout();
+    }
+    across->setValue(keptX);
+    down->setValue(keptY);
+    // A request made before this view showed the table was for no place
+    // the operator had.
+    if (t.showRequest > showRequest_) {
+        const QModelIndex shown = mirror_->index(t.shownCell.y - 1, t.shownCell.x - 1);
+        if (applied_ && shown.isValid()) {
+            table_->scrollTo(shown, QAbstractItemView::EnsureVisible);
+        }
+        showRequest_ = t.showRequest;
+    }
+    applied_ = true;
+    // While the view applies, the scroll bars report nothing; a place cut
+    // to a smaller table, or scrolled to a row asked for, must still reach
+    // the model's cell-from-point.
+    if (across->value() != keptX || down->value() != keptY) {
+        SetTableScrollOffset(panel(), control(), across->value(), down->value());
+    }
 }
 
 void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
@@ -881,7 +937,14 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
     if (force || !(t.activeCell == shownActive_)) {
         shownActive_ = t.activeCell;
         const QModelIndex active = mirror_->index(t.activeCell.y - 1, t.activeCell.x - 1);
+        // The program parks the active cell below the entries after every
+        // click on a marker or a status picture: the view would scroll to
+        // it (at once, or when the table shows again) and lose the row the
+        // operator clicked. Only the operator's own moves scroll.
+        const bool autoScroll = table_->hasAutoScroll();
+        table_->setAutoScroll(false);
         selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
+        table_->setAutoScroll(autoScroll);
     }
 }
 

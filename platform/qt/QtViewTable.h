@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <cstdint>
 #include <vector>
 
 #include "QtViewInternal.h"
@@ -75,6 +76,8 @@ class TableControlView : public ControlView {
     std::vector<MenuItemSnapshot> menu_;
     Rect shownSelection_{};
     Point shownActive_{};
+    std::uint64_t showRequest_ = 0;  // the newest ShowTableCell request honoured
+    bool applied_ = false;
 };
 
 }  // namespace qtview

@@ -125,6 +125,8 @@ struct Table {
     int rowHeight = 20;
     Rect selection{};
     Point activeCell{};
+    Point shownCell{};              // ShowTableCell's last cell
+    std::uint64_t showRequest = 0;  // and the serial of its request
     int scrollX = 0;
     int scrollY = 0;
     bool builtInMenuHidden = false;

@@ -824,6 +824,18 @@ int SetActiveTableCell(int panel, int control, Point cell) {
     });
 }
 
+int ShowTableCell(int panel, int control, Point cell) {
+    return WithTable(panel, control, [&](TableRef& t) {
+        if (CellAt(t.table, cell) == nullptr) {
+            return static_cast<int>(UI_ERR_INDEX);
+        }
+        TouchTableState(t.model, t.panel, t.table);
+        t.table.shownCell = cell;
+        t.table.showRequest = t.model.serial;
+        return static_cast<int>(UI_OK);
+    });
+}
+
 int GetActiveTableCell(int panel, int control, Point& cell) {
     return WithTable(panel, control, [&](TableRef& t) {
         cell = t.table.activeCell;

@@ -107,8 +107,14 @@ int SetTableCellValFromIndex(int panel, int control, Point cell, int index);
 // An empty selection is a rectangle of height or width 0.
 int SetTableSelection(int panel, int control, Rect range);
 int GetTableSelection(int panel, int control, Rect& range);
+// Neither the active cell nor the selection moves the operator's place in
+// the table (its first visible row and column): the view keeps it through
+// whatever the program does to the table, rebuilds included.
 int SetActiveTableCell(int panel, int control, Point cell);
 int GetActiveTableCell(int panel, int control, Point& cell);
+// The program asks for a place: the view scrolls no further than needed to
+// show the cell whole.
+int ShowTableCell(int panel, int control, Point cell);
 // The cell under a point of the panel: a cell of the table, or row 0 with
 // the column of a column label, or (0, 0) elsewhere. Uses the table's
 // geometry (place, label band, row labels, row height, column widths) and

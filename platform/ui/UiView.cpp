@@ -119,6 +119,8 @@ TableSnapshot SnapshotTable(const Table& t, std::uint64_t since) {
     }
     s.selection = t.selection;
     s.activeCell = t.activeCell;
+    s.shownCell = t.shownCell;
+    s.showRequest = t.showRequest;
     s.builtInMenuHidden = t.builtInMenuHidden;
     for (const MenuItem& item : t.menu) {
         MenuItemSnapshot m;

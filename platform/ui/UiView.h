@@ -148,6 +148,10 @@ struct TableSnapshot {
     std::vector<CellSnapshot> cells;             // the changed cells, row by row
     Rect selection{};
     Point activeCell{};
+    // The cell the program last asked to bring into view, and the serial of
+    // that request (a newer one is a new request); 0 when none was made.
+    Point shownCell{};
+    std::uint64_t showRequest = 0;
     bool builtInMenuHidden = false;
     std::vector<MenuItemSnapshot> menu;
 };

@@ -6,6 +6,9 @@
 // tool tips, the log-viewer items and the manual configuration change while
 // the cycles are parked.
 
+#include <array>
+#include <string>
+
 #include "TableEventsFixture.h"
 
 namespace {
@@ -162,6 +165,81 @@ TEST_F(TableEvents, PasteCopiesColumnsThreeOnOfTheCopiedRow) {
     EXPECT_EQ(Picture(3, 2), Gui.pictures.configureRedPicture) << "the status picture stays";
     EXPECT_EQ(Selection(), MakeRect(1, 1, 1, 1));
     EXPECT_TRUE(OneUndoStepGivesBack(before));
+}
+
+// The rings of a row follow its Input (the Input mode, and in the DVB-T/H
+// edition the port's bandwidths and preselectors) and its Input mode (the
+// cable edition's parameters): a pasted row gets the rings of the pasted
+// Input before its values, and so equals the copied row, ring items too.
+TEST_F(TableEvents, APastedRowTakesTheRingsOfItsInput) {
+    // Row 2 on A1 P2, which offers ASI and J83B, W61 fitted; row 4 on A1 P4,
+    // which offers J83C only.
+    std::array<AnalyzerPort, 4>& ports = Qvx.analyzers[0].ports;
+    ports[1].capability.fill(0);
+    ports[1].capability[CAP_ASI] = 1;
+    ports[1].capability[CAP_J83B] = 1;
+    ports[1].hasW61 = 1;
+    ports[3].capability.fill(0);
+    ports[3].capability[CAP_J83C] = 1;
+    ports[3].type = 11;
+    ports[3].hasW61 = 0;
+    ConfigurationList list = ValidEntries::Valid(kEntries);
+    list[1].inputMode = "J83B";
+    list[1].cableBandwidth = "7 MHz";
+    list[1].cableConstellation = "256QAM";
+    list[1].cableSideband = "auto";
+    list[1].dvbtBandwidth = "6 MHz";
+    list[1].dvbtPreselector = "Auto On";
+    list[3].inputMode = "J83C";
+    list[3].cableConstellation = "16QAM";
+    list[3].dvbtBandwidth = "5 MHz";
+    Show(list);
+    const int mode = TableGetColumn("Input mode");
+    ASSERT_EQ(Text(2, mode), "J83B");
+    ASSERT_EQ(Text(4, mode), "J83C");
+
+    RowMenu(2, kCopy);
+    const ConfigurationList before = Current();
+    RowMenu(4, kPaste);
+    ConfigurationEntry expected = before[1];
+    expected.row = 4;
+    EXPECT_EQ(Current()[3], expected);
+    EXPECT_EQ(Text(4, mode), "J83B");
+    // The rings themselves are those of row 2.
+    int columns = 0;
+    GetNumTableColumns(Table.panel, Table.control, columns);
+    for (int column = 3; column <= columns; ++column) {
+        int items2 = -1;
+        int items4 = -1;
+        GetNumTableCellRingItems(Table.panel, Table.control, MakePoint(column, 2), items2);
+        GetNumTableCellRingItems(Table.panel, Table.control, MakePoint(column, 4), items4);
+        EXPECT_EQ(items4, items2) << "column " << column;
+        for (int item = 0; item < items2; ++item) {
+            std::string text2;
+            std::string text4;
+            GetTableCellRingValueFromIndex(Table.panel, Table.control, MakePoint(column, 2), item,
+                                           text2);
+            GetTableCellRingValueFromIndex(Table.panel, Table.control, MakePoint(column, 4), item,
+                                           text4);
+            EXPECT_EQ(text4, text2) << "column " << column << ", item " << item;
+        }
+    }
+    EXPECT_EQ(responder_.AskedPopups().size(), 0u);
+    EXPECT_TRUE(OneUndoStepGivesBack(before));
+
+    // A copied text that the pasted Input's ring no longer offers (the port
+    // changed since the copied row was written) is not kept silently: the
+    // ring's first item takes its place, and the operator is told.
+    ports[1].capability[CAP_J83B] = 0;
+    responder_.Accept();
+    RowMenu(2, kCopy);
+    RowMenu(3, kPaste);
+    EXPECT_EQ(Text(3, mode), "ASI");
+    ASSERT_EQ(responder_.AskedPopups().size(), 1u);
+    EXPECT_EQ(responder_.AskedPopups()[0].request.caption, "Configuration change");
+    EXPECT_NE(responder_.AskedPopups()[0].request.text.find("Row 003:   J83B -> ASI"),
+              std::string::npos)
+        << responder_.AskedPopups()[0].request.text;
 }
 
 TEST_F(TableEvents, PasteChecksThatBothRowsStillExist) {

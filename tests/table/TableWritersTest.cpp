@@ -41,6 +41,8 @@ class Writers : public ::testing::Test {
                                 DATA_DOUBLE);
         InsertTableColumns(panel_, TABLE_CONFIGURATION, -1, 1, CELL_RING);
         InsertTableColumns(panel_, TABLE_CONFIGURATION, -1, 1, CELL_NUMERIC);
+        SetTableColumnAttribute(panel_, TABLE_CONFIGURATION, kInteger, ColumnAttr::DataType,
+                                DATA_INT);
         ASSERT_EQ(InsertTableRows(panel_, TABLE_CONFIGURATION, -1, 1), UI_OK);
         for (const char* item : {"---", "Lost", "Ok"}) {
             InsertTableCellRingItem(panel_, TABLE_CONFIGURATION, MakePoint(kRing, 1), -1, item);
@@ -51,6 +53,7 @@ class Writers : public ::testing::Test {
         }
     }
     void TearDown() override { DiscardPanel(panel_); }
+    void UnsignedSequence(int column);
 
     int Colour(int column) const {
         int colour = 0;
@@ -174,8 +177,17 @@ TEST_F(Writers, PlainDoublesAndSignedIntegers) {
 
 // Writers judged against the cell's value before: one sequence each, a
 // colour expected after every step.
+// The layouts give these results integer cells: they hold the upper half
+// of the unsigned numbers too.
 TEST_F(Writers, UnsignedAgainstThePreviousValue) {
-    SetTableCellVal(panel_, TABLE_CONFIGURATION, MakePoint(kDouble, 1), 100000.0);
+    for (const int column : {kDouble, kInteger}) {
+        SCOPED_TRACE(column == kDouble ? "real cell" : "integer cell");
+        UnsignedSequence(column);
+    }
+}
+
+void Writers::UnsignedSequence(int column) {
+    SetTableCellVal(panel_, TABLE_CONFIGURATION, MakePoint(column, 1), 100000.0);
     const struct {
         std::uint32_t value;
         int colour;
@@ -187,9 +199,9 @@ TEST_F(Writers, UnsignedAgainstThePreviousValue) {
                  {4000000000u, kGreen},
                  {4000000001u, kChange}};
     for (const auto& step : steps) {
-        SetTableUint32(kDouble, 1, step.value);
-        EXPECT_EQ(Colour(kDouble), step.colour) << step.value;
-        EXPECT_DOUBLE_EQ(Number(kDouble), static_cast<double>(step.value));
+        SetTableUint32(column, 1, step.value);
+        EXPECT_EQ(Colour(column), step.colour) << step.value;
+        EXPECT_DOUBLE_EQ(Number(column), static_cast<double>(step.value));
     }
 }
 

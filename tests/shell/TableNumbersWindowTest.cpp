@@ -1,0 +1,328 @@
+// Numbers typed into the real window (the Qt view offscreen, keys through
+// QTest) are taken whole or not at all: in every numeric column of the
+// build's configuration table, texts beyond an int, negative numbers, a
+// decimal comma, exponent forms, blanks around the number and a sign alone.
+// For each, the cell shows exactly the number the entry holds; an edit that
+// is taken is one undo step, an undo and a redo give both numbers back, and
+// a save and a load keep it; a text refused leaves the cell, the entry and
+// the undo history as they were. The main panel's "Extra switching time"
+// field takes its range's nearest end for a number beyond it.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConfigurationEntry.h"
+#include "GuiRecord.h"
+#include "MainRecord.h"
+#include "QtView.h"
+#include "SettingsFile.h"
+#include "SettingsFixture.h"
+#include "Startup.h"
+#include "TableCheck.h"
+#include "TableControl.h"
+#include "TableUndo.h"
+#include "TempFolder.h"
+#include "TestEdition.h"
+#include "Tools.h"
+#include "UiDriver.h"
+#include "UiTable.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "gui.h"
+
+namespace {
+
+constexpr int kRow = 1;
+
+// A typed text and the number it must give; none: refused.
+struct Case {
+    const char* typed;
+    std::optional<double> number;
+};
+
+const std::vector<Case> kIntegerCases = {
+    {"99999999999", std::nullopt},   // beyond an int: once kept as its low 32 bits
+    {"2147483647", 2147483647.0},    // the largest int
+    {"2147483648", std::nullopt},    //
+    {"-2147483648", -2147483648.0},  // the smallest
+    {"-2147483649", std::nullopt},   //
+    {"-7", -7.0},                    //
+    {"177,5", std::nullopt},         // a decimal comma
+    {"17.5", std::nullopt},          // no integer
+    {"1e3", std::nullopt},           // an exponent: once read as 13
+    {"  42 ", 42.0},                 // blanks around the number
+    {"+15", 15.0},                   //
+    {"-", std::nullopt},             // a sign alone
+    {"+", std::nullopt},             //
+    {"1 000", std::nullopt},         // a blank inside
+    {"12x", std::nullopt},           //
+    {"", std::nullopt},              //
+};
+
+const std::vector<Case> kRealCases = {
+    {"177,5", std::nullopt},  // once read as 1775
+    {"177.5", 177.5},         //
+    {"1e3", 1000.0},          // once read as 13
+    {"2.5E-1", 0.25},         //
+    {" 474.25  ", 474.25},    //
+    {"-12.5", -12.5},         //
+    {".5", 0.5},              //
+    {"5.", 5.0},              //
+    {"99999999999", 99999999999.0},
+    {"1e400", std::nullopt},      // beyond a double
+    {"1.0000001", std::nullopt},  // more decimals than the cell keeps
+    {"1e-7", std::nullopt},       //
+    {"-", std::nullopt},          //
+    {"1,000.5", std::nullopt},    //
+    {"0x10", std::nullopt},       //
+    {"", std::nullopt},           //
+};
+
+using Field = std::function<double(const ConfigurationEntry&)>;
+
+// The entry's field behind each numeric column of the configuration
+// layouts; a numeric column missing here fails the test.
+const std::map<std::string, Field>& Fields() {
+    using E = const ConfigurationEntry&;
+    static const std::map<std::string, Field> fields = {
+        {"Meas. time [s]", [](E e) { return e.measurementTime; }},
+        {"Add. Cycles on error", [](E e) { return e.additionalCyclesOnError; }},
+        {"Frequency [MHz]", [](E e) { return e.frequency; }},
+        {"Frequen- cy [MHz]", [](E e) { return e.frequency; }},
+        {"PLP ID", [](E e) { return e.plpId; }},
+        {"Symbol Rate [MS/s]", [](E e) { return e.dvbsSymbolRate; }},
+        {"Search range [MHz]", [](E e) { return e.dvbsSearchRange; }},
+        {"Symbol Rate [MSymb/s]", [](E e) { return e.cableSymbolRate; }},
+        {"Port", [](E e) { return e.ipPort; }},
+    };
+    return fields;
+}
+
+double Number(const std::string& text) {
+    double number = 0.0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), number);
+    return read.ptr == text.data() + text.size() && !text.empty() ? number : -0.123456789;
+}
+
+class TableNumbers : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        registry_ = std::make_unique<TempFolder>();
+        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
+        static int argc = 1;
+        static std::string name = TestProgramName();
+        static char* argv[] = {name.data(), nullptr};
+        view_ = std::make_unique<QtView>(argc, argv);
+        AttachUserInterfaceView(view_.get());
+        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        SettingsTest::Connect();
+        // The IP edition's inputs each with a transcoding port.
+        for (int a = 0; a < 8; ++a) {
+            for (int p = 0; p < 4; ++p) {
+                SetCtrlVal(Gui.mainPanel, IpIndicesToCtrlId(a, p), std::string("1"));
+            }
+        }
+        view_->Refresh();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
+    }
+
+    static void TearDownTestSuite() {
+        TableClearUndoRedoSteps();
+        TearDownProgram();
+        view_->Refresh();
+        AttachUserInterfaceView(nullptr);
+        view_.reset();
+        Qvx = QvxInstrument{};
+        Main.state = STATE_NO_DEVICE;
+        unsetenv("ORVANE_REGISTRY");
+        registry_.reset();
+    }
+
+    void SetUp() override {
+        // One entry of the edition's defaults.
+        TableClearUndoRedoSteps();
+        SetConfigurationListToTable({}, 0);
+        NewTableRow(0);
+        CheckTable();
+        TableAddUndoRedoStep(0);
+        Settle();
+        ASSERT_EQ(Main.state, STATE_READY) << Status();
+    }
+
+    // The window has handed in what the operator did (a line's Return
+    // commits on the next turn of the event loop), the callbacks have run,
+    // and the window shows their outcome.
+    static void Settle() {
+        QCoreApplication::processEvents();
+        DispatchPending();
+        view_->Refresh();
+        QCoreApplication::processEvents();
+    }
+    static std::string Status() {
+        std::string text;
+        GetCtrlVal(Gui.mainPanel, TEXT_STATUS, text);
+        return text;
+    }
+    static QTableView* View() {
+        return qobject_cast<QTableView*>(view_->ControlWidget(Gui.mainPanel, TABLE_CONFIGURATION));
+    }
+    static const ConfigurationEntry& Entry() { return TableGetLastUndoRedoStep()->front(); }
+    static double Cell(int column) {
+        double number = 0.0;
+        GetTableCellVal(Gui.mainPanel, TABLE_CONFIGURATION, MakePoint(column, kRow), number);
+        return number;
+    }
+    static std::string Shown(int column) {
+        Settle();
+        return View()->model()->index(kRow - 1, column - 1).data().toString().toStdString();
+    }
+
+    // The operator types the text over the cell's number and presses Return.
+    static void Type(int column, const std::string& typed) {
+        QTableView* view = View();
+        view->setFocus();
+        const QModelIndex index = view->model()->index(kRow - 1, column - 1);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        // Whatever editor the cell opens, its text is typed over.
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr) << "no editor to type into";
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->selectAll();
+        } else if (auto* box = qobject_cast<QAbstractSpinBox*>(editor)) {
+            box->selectAll();
+        }
+        QTest::keyClicks(editor, QString::fromStdString(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+    }
+
+    // The cell shows the number the entry holds, and the cell holds it too.
+    static void ExpectCellIsEntry(int column, const Field& field, double expected,
+                                  const char* when) {
+        const double entry = field(Entry());
+        EXPECT_EQ(entry, expected) << when;
+        EXPECT_EQ(Cell(column), entry) << when;
+        EXPECT_EQ(Number(Shown(column)), entry) << when << ": the cell shows " << Shown(column);
+    }
+
+    static std::unique_ptr<TempFolder> registry_;
+    static std::unique_ptr<QtView> view_;
+    TempFolder files_;
+};
+
+std::unique_ptr<TempFolder> TableNumbers::registry_;
+std::unique_ptr<QtView> TableNumbers::view_;
+
+}  // namespace
+
+TEST_F(TableNumbers, ATypedNumberIsTakenWholeOrNotAtAll) {
+    int columns = 0;
+    GetNumTableColumns(Gui.mainPanel, TABLE_CONFIGURATION, columns);
+    int numeric = 0;
+    for (int column = 1; column <= columns; ++column) {
+        int type = 0;
+        GetTableColumnAttribute(Gui.mainPanel, TABLE_CONFIGURATION, column, ColumnAttr::CellType,
+                                type);
+        if (type != CELL_NUMERIC) {
+            continue;
+        }
+        ++numeric;
+        std::string title;
+        GetTableColumnAttribute(Gui.mainPanel, TABLE_CONFIGURATION, column, ColumnAttr::LabelText,
+                                title);
+        const auto found = Fields().find(title);
+        ASSERT_NE(found, Fields().end()) << "no entry field for \"" << title << "\"";
+        const Field& field = found->second;
+        int dataType = 0;
+        GetTableColumnAttribute(Gui.mainPanel, TABLE_CONFIGURATION, column, ColumnAttr::DataType,
+                                dataType);
+        const std::vector<Case>& cases = dataType == DATA_INT ? kIntegerCases : kRealCases;
+        for (const Case& c : cases) {
+            SCOPED_TRACE("\"" + title + "\" typed \"" + c.typed + "\"");
+            const double before = field(Entry());
+            const std::shared_ptr<const ConfigurationList> shown = TableGetCurrentConfiguration();
+            Type(column, c.typed);
+            if (!c.number || *c.number == before) {
+                ExpectCellIsEntry(column, field, before, "refused");
+                EXPECT_EQ(TableGetCurrentConfiguration(), shown) << "an undo step for nothing";
+                continue;
+            }
+            ExpectCellIsEntry(column, field, *c.number, "typed");
+            TableUndoStep();
+            Settle();
+            ExpectCellIsEntry(column, field, before, "undone");
+            TableRedoStep();
+            Settle();
+            ExpectCellIsEntry(column, field, *c.number, "redone");
+
+            const std::string path = files_ / "numbers.cfg";
+            ASSERT_EQ(SaveSettings(path.c_str()), 1);
+            ASSERT_EQ(LoadSettings(path.c_str()), 1) << Status();
+            Settle();
+            ExpectCellIsEntry(column, field, *c.number, "saved and loaded");
+        }
+    }
+    EXPECT_EQ(numeric > 0, EDITION != EDITION_BASIC) << numeric << " numeric columns";
+}
+
+// The panel's numeric field of 0 to 9 seconds: a number typed whole takes
+// its range's nearest end beyond it, any other text is refused; the field,
+// the model and the saved file hold the same number.
+TEST_F(TableNumbers, APanelNumberIsTakenWholeOrAtItsRangesNearestEnd) {
+    auto* box =
+        qobject_cast<QAbstractSpinBox*>(view_->ControlWidget(Gui.mainPanel, NUMERIC_EXTRA_S_TIME));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    const std::vector<Case> cases = {
+        {"7", 7.0},
+        {"12", 9.0},  // once the "2" was dropped: 1
+        {"-3", 0.0},
+        {" 4 ", 4.0},  //
+        {"+2", 2.0},
+        {"99999999999", std::nullopt},
+        {"1e3", std::nullopt},
+        {"7,5", std::nullopt},  // once 13 and 75, cut to 1 and 7
+        {"3.5", std::nullopt},
+        {"-", std::nullopt},  //
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        int before = -1;
+        GetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, before);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        const int expected = c.number ? static_cast<int>(*c.number) : before;
+        int held = -1;
+        GetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, held);
+        EXPECT_EQ(held, expected);
+        EXPECT_EQ(box->text().toStdString(), std::to_string(held)) << "the field shows";
+
+        const std::string path = files_ / "field.cfg";
+        ASSERT_EQ(SaveSettings(path.c_str()), 1);
+        SetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, expected == 5 ? 6 : 5);
+        ASSERT_EQ(LoadSettings(path.c_str()), 1) << Status();
+        GetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, held);
+        EXPECT_EQ(held, expected) << "saved and loaded";
+    }
+}
