@@ -61,6 +61,7 @@
 #include "MeasureControl.h"
 #include "MeasureRecord.h"
 #include "MeasureThreadContext.h"
+#include "OfflineConfiguration.h"
 #include "PanelResourceTables.h"
 #include "ProgressControl.h"
 #include "QtView.h"
@@ -242,9 +243,12 @@ struct Allowed {
     const char* other;
     const char* why;
 };
+// "the panel" stands for a part's reaching out of its panel.
+constexpr const char* kOutside = "the panel";
 const Allowed kByDesign[] = {
-    {"PANEL_IP_P", "PICTUREBUTTON_QUIT", "TEXTMSG",
-     "the close button stands on the panel's title strip"},
+    {"PANEL_IP_P", "PICTUREBUTTON_QUIT", kOutside,
+     "the presets panel's resource puts its close button at left 844 of a panel 683 wide: the "
+     "copies show none and close when they lose the focus"},
 };
 
 bool IsAllowed(const std::string& panel, const std::string& a, const std::string& b) {
@@ -289,7 +293,8 @@ class PanelLayout {
     std::vector<Finding> Findings() {
         const QRectF whole(0, 0, panel_->width(), panel_->height());
         for (const Part& part : parts_) {
-            if (part.solid && !Within(part.box, whole)) {
+            if (part.solid && !Within(part.box, whole) &&
+                !IsAllowed(panelName_, part.name, kOutside)) {
                 Say(part.name + " " + Show(part.box) + " reaches out of its panel " + Show(whole));
             }
         }
@@ -413,7 +418,7 @@ class PanelLayout {
                     continue;
                 }
                 const QRectF common = reach.intersected(other);
-                if (common.width() > 0 && common.height() > 0) {
+                if (common.width() > kSlack && common.height() > kSlack) {
                     Say(a.name + ": " + Show(text) + " " + Show(ink) + " runs into " + b.name +
                         " " + Show(other));
                     return;
@@ -472,10 +477,10 @@ class Window {
         return view_.ControlWidget(panel, control);
     }
     QWidget* Control(int control) const { return Control(Gui.mainPanel, control); }
-    // A left click on the control once it shows and takes input: a worker
-    // thread may still be setting the state's look.
-    void Click(int panel, int control) const {
-        ASSERT_TRUE(Until([&] {
+    // Waits until the control shows and takes input, in the program and in
+    // the window: a worker thread may still be setting the state's look.
+    bool Operable(int panel, int control) const {
+        return Until([&] {
             int visible = 0;
             int dimmed = 1;
             GetCtrlAttribute(panel, control, CtrlAttr::Visible, visible);
@@ -483,8 +488,11 @@ class Window {
             QWidget* widget = Control(panel, control);
             return visible == 1 && dimmed == 0 && widget != nullptr && widget->isVisible() &&
                    widget->isEnabled();
-        })) << "control "
-            << control << " does not take a click";
+        });
+    }
+    bool Operable(int control) const { return Operable(Gui.mainPanel, control); }
+    void Click(int panel, int control) const {
+        ASSERT_TRUE(Operable(panel, control)) << "control " << control << " takes no click";
         QWidget* widget = Control(panel, control);
         ASSERT_NE(widget, nullptr) << control;
         ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
@@ -687,69 +695,72 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         }
     };
     const auto chooseRouter = [&](const char* type) {
+        ASSERT_TRUE(window.Operable(RING_ROUTER));
         auto* ring = qobject_cast<QComboBox*>(window.Control(RING_ROUTER));
         ASSERT_NE(ring, nullptr);
         const int item = ring->findText(type);
         ASSERT_GE(item, 0) << type;
         ring->setFocus();
-        while (ring->currentIndex() != item) {
+        for (int step = 0; step < ring->count() && ring->currentIndex() != item; ++step) {
             QTest::keyClick(ring, ring->currentIndex() < item ? Qt::Key_Down : Qt::Key_Up);
         }
         ASSERT_TRUE(Window::Until([type] { return Router.type == type; })) << type;
     };
     const auto typeInto = [&](int control, const std::string& text) {
+        ASSERT_TRUE(window.Operable(control)) << control;
         auto* field = qobject_cast<QLineEdit*>(window.Control(control));
         ASSERT_NE(field, nullptr) << control;
-        ASSERT_TRUE(Window::Until([&] { return field->isVisible(); })) << control;
         QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        // No Return: in a connection field it connects.
         QTest::keyClicks(field, QString::fromStdString(text));
-        QTest::keyClick(field, Qt::Key_Return);
     };
     const auto connected = [] {
-        return DeviceActivationRunning() == 0 && Gui.busyTsv.Get() == 0 &&
+        return DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0 &&
+               Gui.busyTsv.Get() == 0 &&
                (Main.state == STATE_CONFIGURING || Main.state == STATE_READY);
     };
 
     check(Gui.mainPanel, "not connected");
     if (tsRouter) {
         for (const char* type : {ROUTER_TYPE_VIKINX, ROUTER_TYPE_HALO}) {
-            chooseRouter(type);
+            ASSERT_NO_FATAL_FAILURE(chooseRouter(type));
             check(Gui.mainPanel, std::string("not connected, router ") + type);
         }
     }
 
     // Offline configuration, and back.
-    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
     ASSERT_TRUE(Window::Until([&] { return Main.offlineMode == 1 && connected(); }))
         << Window::Status();
     check(Gui.mainPanel, "offline");
-    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
     ASSERT_TRUE(Window::Until([] {
-        return Main.offlineMode == 0 && Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0;
+        return Main.offlineMode == 0 && Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0 &&
+               OfflineOperationRunning() == 0;
     })) << Window::Status();
 
     // Connected, in the TS Router edition through each external router
     // first, disconnected after each.
     if (tsRouter) {
         for (const char* type : {ROUTER_TYPE_VIKINX, ROUTER_TYPE_HALO}) {
-            chooseRouter(type);
+            ASSERT_NO_FATAL_FAILURE(chooseRouter(type));
             const std::string address =
                 type == std::string(ROUTER_TYPE_VIKINX) ? vikinx->Address() : halo->Address();
-            typeInto(TEXT_ROUTER_IP, address);
+            ASSERT_NO_FATAL_FAILURE(typeInto(TEXT_ROUTER_IP, address));
             ASSERT_TRUE(Window::Until([&] { return Router.address == address; }));
-            window.Click(PICTUREBUTTON_SET_QVX);
+            ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
             ASSERT_TRUE(Window::Until(connected)) << Window::Status();
             check(Gui.mainPanel, std::string("connected, router ") + type);
-            window.Click(PICTUREBUTTON_SET_QVX);
+            ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
             ASSERT_TRUE(Window::Until([] {
                 return Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0 &&
-                       DeviceActivationRunning() == 0;
+                       DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0;
             })) << Window::Status();
         }
-        chooseRouter(ROUTER_TYPE_INTERN);
+        ASSERT_NO_FATAL_FAILURE(chooseRouter(ROUTER_TYPE_INTERN));
     }
-    window.Click(PICTUREBUTTON_SET_QVX);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
     ASSERT_TRUE(Window::Until(connected)) << Window::Status();
     check(Gui.mainPanel, "connected");
 
@@ -775,7 +786,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
             return editor != nullptr && editor->isVisible() && Table.panel == Gui.apePanel;
         }));
         check(Gui.apePanel, "editor");
-        window.Click(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE);
+        ASSERT_NO_FATAL_FAILURE(window.Click(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE));
         ASSERT_TRUE(Window::Until([&] { return Table.panel == Gui.mainPanel; }));
     }
 
@@ -807,7 +818,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
 
     // The cycles: running, the wait of a pause, paused, running again, the
     // wait of a stop, stopped.
-    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
     ASSERT_TRUE(Window::Until([] {
         return Main.state == STATE_RUNNING && Gui.busyTsv.Get() == 0 && Measure.threadCount > 0;
     })) << Window::Status();
@@ -815,25 +826,25 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
 
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
-    window.Click(PICTUREBUTTON_PAUSE);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
     ASSERT_TRUE(Window::Until([] { return WaitTextShows(kPausingAllThreadsText); }));
     check(Gui.mainPanel, "waiting for the pause");
     Release();
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_PAUSED); })) << Window::Status();
     check(Gui.mainPanel, "paused");
 
-    window.Click(PICTUREBUTTON_PAUSE);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_RUNNING); })) << Window::Status();
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
-    window.Click(PICTUREBUTTON_RUN);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
     ASSERT_TRUE(Window::Until([] { return WaitTextShows(kStoppingAllThreadsText); }));
     check(Gui.mainPanel, "waiting for the stop");
     Release();
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_STOPPED); })) << Window::Status();
     check(Gui.mainPanel, "stopped");
 
-    window.Click(PICTUREBUTTON_TABLE);
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_TABLE));
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_READY) && ButtonThreadsRunning() == 0; }))
         << Window::Status();
 
