@@ -13,9 +13,9 @@
 //     it there);
 //   - a text keeps clear of every other visible control, and no control's
 //     box overlaps another's or leaves its panel.
-// What breaks a rule is listed by state, panel and control; the few
-// overlaps that the panels have by design are listed below, each with its
-// reason.
+// What breaks a rule is listed by panel and control with the states it is
+// broken in; what the panels have so by design is listed below (kByDesign),
+// each with its reason. Writes screenshots/<program>-layout-<state>.png.
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -414,9 +413,6 @@ class PanelLayout {
         for (const auto& [text, ink] : a.ink) {
             const QRectF reach = sameControl ? ink : ink.adjusted(-kClearance, 0, kClearance, 0);
             for (const QRectF& other : obstacles) {
-                if (sameControl && other == b.box && b.solid && !a.label) {
-                    continue;
-                }
                 const QRectF common = reach.intersected(other);
                 if (common.width() > kSlack && common.height() > kSlack) {
                     Say(a.name + ": " + Show(text) + " " + Show(ink) + " runs into " + b.name +
