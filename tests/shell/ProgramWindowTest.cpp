@@ -346,9 +346,9 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
             if (!window) {
                 return false;
             }
-            shot = x->RootShot();
-            return shot.pixelColor(window->left() + kStatusProbeLeft,
-                                   window->top() + kStatusProbeTop) == kReadyGreen;
+            const QImage probe = x->RootShot(
+                QRect(window->left() + kStatusProbeLeft, window->top() + kStatusProbeTop, 1, 1));
+            return !probe.isNull() && probe.pixelColor(0, 0) == kReadyGreen;
         },
         120000);
     if (ready) {
@@ -364,6 +364,9 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
                            << Describe("row 1 state cell, configure image", seen.rowState);
     } else {
         ADD_FAILURE() << "the window did not come up with the demo table ready";
+    }
+    if (shot.isNull()) {
+        shot = x->RootShot();
     }
     shot.save(ScreenshotFolder() + "/" + QString::fromStdString(name) + "-window.png");
     x.reset();

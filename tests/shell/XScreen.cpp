@@ -24,9 +24,17 @@ int MaskShift(unsigned long mask) {
     return shift;
 }
 
+// Xlib's own handler ends the process on any error; a request that fails
+// (a window gone meanwhile, an area off the screen) answers nothing instead.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
-XScreen::XScreen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+XScreen::XScreen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreError);
+}
 
 XScreen::~XScreen() {
     if (display_ != nullptr) {
@@ -64,11 +72,18 @@ QImage XScreen::RootShot() {
     if (display_ == nullptr) {
         return {};
     }
-    const Window root = DefaultRootWindow(display_);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, root, &attributes);
-    XImage* shot = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
-                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+    return RootShot(QRect(0, 0, attributes.width, attributes.height));
+}
+
+QImage XScreen::RootShot(const QRect& area) {
+    if (display_ == nullptr || area.isEmpty()) {
+        return {};
+    }
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.x(), area.y(),
+                             static_cast<unsigned>(area.width()),
+                             static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
     if (shot == nullptr) {
         return {};
     }

@@ -25,8 +25,10 @@ class XScreen {
     // Where the viewable top-level window whose title holds titlePart
     // stands on the root window (there is no window manager to move it).
     std::optional<QRect> FindWindow(const std::string& titlePart);
-    // The root window as the server holds it; null when it cannot be read.
+    // The root window as the server holds it, or the part `area` of it;
+    // null when it cannot be read.
     QImage RootShot();
+    QImage RootShot(const QRect& area);
 
   private:
     _XDisplay* display_ = nullptr;
