@@ -247,7 +247,7 @@ void SizePanel(int panel) {
             SetMain(control, CtrlAttr::Top, 625 - d);
         }
         SetMain(BUTTON_SNMP_ERROR, CtrlAttr::Top, 675 - d);
-        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, 621 - d);
+        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, 680 - d);
         SetMain(RING_RESUME, CtrlAttr::Top, 642 - d);
         SetMain(NUMERICSLIDE_RESUME, CtrlAttr::Top, 665 - d);
     }

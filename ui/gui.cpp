@@ -18,13 +18,14 @@ constexpr int AnalyzerLeft(int analyzer) {
     return kOverviewLeft + (analyzer - 1) * kAnalyzerStep;
 }
 
+// The label stands 2 pixels clear of the MAC field of the analyzer before.
 constexpr ControlResource AnalyzerLabel(int constant, const char* name, const char* text,
                                         int analyzer) {
     return {.constant = constant,
             .id = constant - 1,
             .kind = CtrlKind::TextMessage,
             .name = name,
-            .geometry = {94, AnalyzerLeft(analyzer), 18, 17},
+            .geometry = {94, AnalyzerLeft(analyzer) + 2, 18, 15},
             .visible = false,
             .text = text};
 }
@@ -160,7 +161,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::String,
      .name = "TEXT_QVX_IP",
      .label = "Instrument IP address",
-     .geometry = {22, 10, 20, 140},
+     .geometry = {22, 10, 20, 128},
      .callback = "onIpChange",
      .textFrom = DefaultInstrumentAddress,
      .maxLength = 49},
@@ -169,7 +170,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::String,
      .name = "TEXT_COMMUNITY",
      .label = "SNMP community string",
-     .geometry = {22, 160, 20, 140},
+     .geometry = {22, 148, 20, 128},
      .callback = "onCommunityChange",
      .textFrom = DefaultInstrumentCommunity,
      .maxLength = 49},
@@ -177,21 +178,24 @@ const ControlResource kMainControls[] = {
      .id = 23,
      .kind = CtrlKind::TextMessage,
      .name = "TEXT_DEVICE",
-     .geometry = {52, 10, 20, 290},
+     .geometry = {52, 10, 20, 266},
      .text = ""},
     {.constant = TEXT_NO_DEVICE,
      .id = 50,
      .kind = CtrlKind::TextMessage,
      .name = "TEXT_NO_DEVICE",
-     .geometry = {52, 10, 20, 290},
+     .geometry = {52, 10, 20, 266},
      .text = "Not connected"},
-    Splitter(SPLITTER_2, "SPLITTER_2", 5, 310, 75, true),
+    // The router's group is as wide as its labels need: "SNMP community
+    // string" over the SNMP router's community field ends clear of
+    // SPLITTER_1, and the IP field beside it holds any IPv4 address.
+    Splitter(SPLITTER_2, "SPLITTER_2", 5, 288, 75, true),
     {.constant = RING_ROUTER,
      .id = 15,
      .kind = CtrlKind::Ring,
      .name = "RING_ROUTER",
      .label = "Router",
-     .geometry = {22, 320, 20, 120},
+     .geometry = {22, 298, 20, 110},
      .visible = false,
      .callback = "onRouter",
      .items = kRouterItems,
@@ -202,7 +206,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::Numeric,
      .name = "NUMERIC_ROUTER_OUTPUT",
      .label = "Selected Output",
-     .geometry = {22, 450, 20, 60},
+     .geometry = {22, 430, 20, 60},
      .visible = false,
      .callback = "onRouterOutputChange",
      .value = 1,
@@ -215,7 +219,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::String,
      .name = "TEXT_ROUTER_IP",
      .label = "IP address",
-     .geometry = {60, 320, 20, 110},
+     .geometry = {60, 298, 20, 95},
      .visible = false,
      .callback = "onRouterIpChange",
      .text = "0.0.0.0",
@@ -225,7 +229,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::String,
      .name = "TEXT_ROUTER_COMMUNITY",
      .label = "SNMP community string",
-     .geometry = {60, 440, 20, 70},
+     .geometry = {60, 397, 20, 113},
      .visible = false,
      .callback = "onRouterCommunityChange",
      .textFrom = DefaultRouterCommunity,
@@ -453,11 +457,13 @@ const ControlResource kMainControls[] = {
      .visible = false,
      .callback = "onErrorAbort"},
     Splitter(SPLITTER_3, "SPLITTER_3", 622, 705, 70, false),
+    // Below the progress slide, where the status line's group has room for
+    // the whole text; its first line is the text's leading line break.
     {.constant = TEXT_WAIT_THREAD_STOP,
      .id = 48,
      .kind = CtrlKind::TextMessage,
      .name = "TEXT_WAIT_THREAD_STOP",
-     .geometry = {621, 712, 16, 95},
+     .geometry = {680, 296, 26, 240},
      .visible = false,
      .text = "Stopping all threads..."},
     {.constant = RING_RESUME,
@@ -465,7 +471,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::Ring,
      .name = "RING_RESUME",
      .label = "Auto resume",
-     .geometry = {642, 712, 20, 90},
+     .geometry = {642, 712, 20, 86},
      .visible = false,
      .callback = "onAutoResume",
      .items = kResumeItems,
@@ -475,14 +481,16 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::NumericSlide,
      .name = "NUMERICSLIDE_RESUME",
      .labelVisible = false,
-     .geometry = {668, 712, 14, 90},
+     .geometry = {668, 712, 14, 86},
      .visible = false,
      .mode = MODE_INDICATOR,
      .value = 0,
      .dataType = DATA_DOUBLE,
      .minimum = 0,
      .maximum = 100},
-    Splitter(SPLITTER_4, "SPLITTER_4", 622, 808, 70, false),
+    // Clear of the configuration button's label, which is wider than the
+    // button.
+    Splitter(SPLITTER_4, "SPLITTER_4", 622, 802, 70, false),
     // The configuration and connect buttons share one place, as do save and
     // pause: no program state shows both of a pair.
     StatusButton(PICTUREBUTTON_TABLE, "PICTUREBUTTON_TABLE", "Configuration", 812,

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProxyStyle>
@@ -98,6 +99,7 @@ class ViewCore : public QObject {
     void OpenContextMenu(int panel, int control, int x, int y);
     QWidget* PanelWidgetOf(int panel) const;
     QWidget* ControlWidgetOf(int panel, int control) const;
+    QWidget* ControlLabelOf(int panel, int control) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -478,6 +480,15 @@ QWidget* ViewCore::ControlWidgetOf(int panel, int control) const {
     return found == view->controls.end() ? nullptr : found->second->widget();
 }
 
+QWidget* ViewCore::ControlLabelOf(int panel, int control) const {
+    const PanelView* view = FindPanelView(panel);
+    if (view == nullptr) {
+        return nullptr;
+    }
+    auto found = view->controls.find(control);
+    return found == view->controls.end() ? nullptr : found->second->label();
+}
+
 QWidget* ViewCore::OwnerWindow(int panel) const {
     const PanelView* view = FindPanelView(panel > 0 ? panel : activePanel_);
     if (view == nullptr || !view->widget || !view->widget->window()->isVisible()) {
@@ -644,4 +655,8 @@ QWidget* QtView::PanelWidget(int panel) const {
 
 QWidget* QtView::ControlWidget(int panel, int control) const {
     return core_->ControlWidgetOf(panel, control);
+}
+
+QWidget* QtView::ControlLabel(int panel, int control) const {
+    return core_->ControlLabelOf(panel, control);
 }

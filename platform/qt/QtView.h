@@ -43,6 +43,9 @@ class QtView final : public UiView {
     // view has none (yet). Valid until the next refresh.
     QWidget* PanelWidget(int panel) const;
     QWidget* ControlWidget(int panel, int control) const;
+    // The label the view draws beside a control (above or below it); null
+    // for controls that show their label themselves or have none yet.
+    QWidget* ControlLabel(int panel, int control) const;
 
   private:
     std::unique_ptr<qtview::ViewCore> core_;

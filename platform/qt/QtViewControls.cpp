@@ -141,6 +141,10 @@ ControlView::~ControlView() {
     delete widget_.data();
 }
 
+QLabel* ControlView::label() const {
+    return label_;
+}
+
 void ControlView::SetWidget(QWidget* widget) {
     widget_ = widget;
 }

@@ -86,6 +86,7 @@ class ControlView {
     // running table's cells are many.
     void Apply(ControlSnapshot& snapshot);
     QWidget* widget() const { return widget_; }
+    QLabel* label() const;
     int panel() const { return panel_; }
     int control() const { return control_; }
 

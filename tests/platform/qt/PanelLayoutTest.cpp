@@ -1,0 +1,863 @@
+// Every text of the panels stands clear: the program is driven through the
+// states the operator sees, in the real window (the Qt view offscreen, real
+// clicks), against the simulated instrument (and in the TS Router edition
+// the two external routers): not connected, offline, connected (with each
+// router type), loaded, the active-period editor, the IP presets panel, the
+// running cycles, the wait of a pause and of a stop for the threads, paused
+// and stopped. In each, every visible control of every shown panel is drawn
+// into a recorder that keeps each text with the font the view really uses
+// and where it goes, and the layout is checked:
+//   - a text lies within its own box: a label within the label, a ring's
+//     text within its field (every item of the ring, not only the chosen
+//     one), a table cell's text within its cell (the view shrinks or cuts
+//     it there);
+//   - a text keeps clear of every other visible control, and no control's
+//     box overlaps another's or leaves its panel.
+// What breaks a rule is listed by panel and control with the states it is
+// broken in; what the panels have so by design is listed below (kByDesign),
+// each with its reason. Writes screenshots/<program>-layout-<state>.png.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRegularExpression>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTest>
+#include <QTextItem>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ButtonThreads.h"
+#include "DeviceActivation.h"
+#include "Edition.h"
+#include "GuiRecord.h"
+#include "IpPresets.h"
+#include "MainRecord.h"
+#include "MeasureControl.h"
+#include "MeasureRecord.h"
+#include "MeasureThreadContext.h"
+#include "OfflineConfiguration.h"
+#include "PanelResourceTables.h"
+#include "ProgressControl.h"
+#include "QtView.h"
+#include "QvxSim.h"
+#include "RouterControl.h"
+#include "SettingsFile.h"
+#include "Startup.h"
+#include "TableControl.h"
+#include "TempFolder.h"
+#include "TestEdition.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "VikinxSim.h"
+#include "ape.h"
+#include "gui.h"
+
+namespace {
+
+// A text keeps this far from its neighbours on its left and right: closer,
+// it reads as one with them ("Selected Output✓ Logging").
+constexpr double kClearance = 2.0;
+// Rounding of fractional glyph metrics.
+constexpr double kSlack = 0.5;
+
+// 1. What the widgets draw -------------------------------------------------------
+
+struct DrawnText {
+    QPointF baseline;  // the pen position, in the panel's coordinates
+    QFont font;
+    QString text;
+};
+
+class TextRecorder : public QPaintEngine {
+  public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& changed) override {
+        if ((changed.state() & QPaintEngine::DirtyTransform) != 0) {
+            transform_ = changed.transform();
+        }
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        drawn.push_back({transform_.map(at), item.font(), item.text()});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<DrawnText> drawn;
+
+  private:
+    QTransform transform_;
+};
+
+class RecordingDevice : public QPaintDevice {
+  public:
+    explicit RecordingDevice(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<DrawnText>& Drawn() const { return engine_.drawn; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    QSize size_;
+    mutable TextRecorder engine_;
+};
+
+// The texts a widget of the panel draws, in the panel's coordinates.
+std::vector<DrawnText> TextsOf(QWidget* widget, QWidget* panel) {
+    RecordingDevice device(panel->size());
+    widget->render(&device, widget->mapTo(panel, QPoint(0, 0)), QRegion(widget->rect()),
+                   QWidget::DrawChildren);
+    return device.Drawn();
+}
+
+// Where a drawn text puts ink: from its first to its last character that is
+// not blank, from the font's ascent to its descent.
+QRectF InkOf(const DrawnText& drawn) {
+    const QFontMetricsF metrics(drawn.font);
+    const QString& text = drawn.text;
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace()) {
+        ++first;
+    }
+    qsizetype end = text.size();
+    while (end > first && text[end - 1].isSpace()) {
+        --end;
+    }
+    if (first >= end) {
+        return {};
+    }
+    const double left = drawn.baseline.x() + metrics.horizontalAdvance(text.left(first));
+    const double right = drawn.baseline.x() + metrics.horizontalAdvance(text.left(end));
+    return QRectF(left, drawn.baseline.y() - metrics.ascent(), right - left,
+                  metrics.ascent() + metrics.descent());
+}
+
+bool Within(const QRectF& ink, const QRectF& room) {
+    return ink.left() >= room.left() - kSlack && ink.right() <= room.right() + kSlack &&
+           ink.top() >= room.top() - kSlack && ink.bottom() <= room.bottom() + kSlack;
+}
+
+std::string Show(const QString& text) {
+    return "\"" + text.simplified().toStdString() + "\"";
+}
+
+std::string Show(const QRectF& r) {
+    std::ostringstream text;
+    text << "(" << std::lround(r.left()) << "," << std::lround(r.top()) << " "
+         << std::lround(r.width()) << "x" << std::lround(r.height()) << ")";
+    return text.str();
+}
+
+// 2. The layout of one panel -------------------------------------------------------
+
+// A broken rule: the state, and the panel, part and what is wrong.
+struct Finding {
+    std::string state;
+    std::string what;
+};
+
+// One thing on a panel that takes room: a control's widget or the label the
+// view draws beside it.
+struct Part {
+    std::string name;  // "RING_ROUTER", "RING_ROUTER label"
+    int control = 0;
+    bool label = false;
+    QRectF box;
+    // A box that shows (a field, a button, a line, a coloured text): what
+    // lies on it runs into it. A text without a background shows only its
+    // ink.
+    bool solid = true;
+    std::vector<std::pair<QString, QRectF>> ink;
+};
+
+// Overlaps that the panels have by design: (panel, part, other part).
+struct Allowed {
+    const char* panel;
+    const char* part;
+    const char* other;
+    const char* why;
+};
+// "the panel" stands for a part's reaching out of its panel.
+constexpr const char* kOutside = "the panel";
+const Allowed kByDesign[] = {
+    {"PANEL_IP_P", "PICTUREBUTTON_QUIT", kOutside,
+     "the presets panel's resource puts its close button at left 844 of a panel 683 wide: the "
+     "copies show none and close when they lose the focus"},
+};
+
+bool IsAllowed(const std::string& panel, const std::string& a, const std::string& b) {
+    return std::any_of(std::begin(kByDesign), std::end(kByDesign), [&](const Allowed& allowed) {
+        return panel == allowed.panel && ((a == allowed.part && b == allowed.other) ||
+                                          (a == allowed.other && b == allowed.part));
+    });
+}
+
+// The edit field of a ring, where its text goes.
+QRect RingField(QComboBox* ring) {
+    QStyleOptionComboBox option;
+    option.initFrom(ring);
+    option.editable = ring->isEditable();
+    return ring->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                         ring);
+}
+
+class PanelLayout {
+  public:
+    PanelLayout(QWidget* panel, std::string panelName, std::string state)
+        : panel_(panel), panelName_(std::move(panelName)), state_(std::move(state)) {}
+
+    void Add(int control, const std::string& name, QWidget* widget, QWidget* label) {
+        if (widget != nullptr && widget->isVisibleTo(panel_) && !widget->size().isEmpty()) {
+            AddWidget(control, name, widget);
+        }
+        if (label != nullptr && label->isVisibleTo(panel_)) {
+            Part part{name + " label", control, true, Box(label), false, {}};
+            for (const DrawnText& drawn : TextsOf(label, panel_)) {
+                const QRectF ink = InkOf(drawn);
+                if (!ink.isEmpty()) {
+                    part.ink.emplace_back(drawn.text, ink);
+                    Fits(part, drawn.text, ink, part.box);
+                }
+            }
+            parts_.push_back(std::move(part));
+        }
+    }
+
+    // The rules between the parts; call once all are added.
+    std::vector<Finding> Findings() {
+        const QRectF whole(0, 0, panel_->width(), panel_->height());
+        for (const Part& part : parts_) {
+            if (part.solid && !Within(part.box, whole) &&
+                !IsAllowed(panelName_, part.name, kOutside)) {
+                Say(part.name + " " + Show(part.box) + " reaches out of its panel " + Show(whole));
+            }
+        }
+        for (std::size_t a = 0; a < parts_.size(); ++a) {
+            for (std::size_t b = 0; b < parts_.size(); ++b) {
+                if (a != b) {
+                    Between(parts_[a], parts_[b], a < b);
+                }
+            }
+        }
+        return findings_;
+    }
+
+  private:
+    static QRectF Box(QWidget* widget) { return QRectF(widget->geometry()); }
+
+    QRectF InPanel(QWidget* widget, const QRect& rect) const {
+        return QRectF(QRect(widget->mapTo(panel_, rect.topLeft()), rect.size()));
+    }
+
+    void Say(const std::string& what) { findings_.push_back({state_, panelName_ + " " + what}); }
+
+    void Fits(const Part& part, const QString& text, const QRectF& ink, const QRectF& room) {
+        if (!Within(ink, room)) {
+            Say(part.name + ": " + Show(text) + " needs " + Show(ink) + ", has " + Show(room));
+        }
+    }
+
+    void AddWidget(int control, const std::string& name, QWidget* widget) {
+        Part part{name, control, false, Box(widget), true, {}};
+        if (auto* table = qobject_cast<QTableView*>(widget)) {
+            // Cells: their text shrinks or is cut to the cell by the table's
+            // own rules, so each lies within its cell or column title (of a
+            // row scrolled half out of sight, what shows).
+            QHeaderView* header = table->horizontalHeader();
+            if (header->isVisible()) {
+                QWidget* titles = header->viewport();
+                for (const DrawnText& drawn : TextsOf(titles, panel_)) {
+                    const QRectF ink = InkOf(drawn);
+                    const QPoint at = titles->mapFrom(panel_, drawn.baseline.toPoint());
+                    const int section = header->logicalIndexAt(at.x() + 1);
+                    const QRect band(header->sectionViewportPosition(section), 0,
+                                     header->sectionSize(section), titles->height());
+                    if (!ink.isEmpty()) {
+                        Fits(part, drawn.text, ink, InPanel(titles, band));
+                    }
+                }
+            }
+            QWidget* viewport = table->viewport();
+            for (const DrawnText& drawn : TextsOf(viewport, panel_)) {
+                const QRectF ink = InkOf(drawn);
+                const QPoint at = viewport->mapFrom(panel_, drawn.baseline.toPoint());
+                const QModelIndex index = table->indexAt(at + QPoint(1, -1));
+                if (!ink.isEmpty()) {
+                    Fits(part, drawn.text, ink,
+                         index.isValid() ? InPanel(viewport, table->visualRect(index)) : QRectF());
+                }
+            }
+            parts_.push_back(std::move(part));
+            return;
+        }
+        const std::vector<DrawnText> texts = TextsOf(widget, panel_);
+        QRectF room = part.box;
+        if (auto* message = qobject_cast<QLabel*>(widget);
+            message != nullptr && message->pixmap().isNull()) {
+            // A text message shows its box only when it fills it or frames it.
+            part.solid = message->autoFillBackground();
+        } else if (auto* ring = qobject_cast<QComboBox*>(widget)) {
+            room = InPanel(ring, RingField(ring));
+            // Any of its items shows there once chosen.
+            const QFontMetricsF metrics(ring->font());
+            for (int k = 0; k < ring->count(); ++k) {
+                const double width = metrics.horizontalAdvance(ring->itemText(k));
+                if (width > room.width() + kSlack) {
+                    Say(name + ": item " + Show(ring->itemText(k)) + " needs " +
+                        std::to_string(std::lround(width)) + " pixels, the field has " +
+                        std::to_string(std::lround(room.width())));
+                }
+            }
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            // What shows of a check box is its box and its text; the rest of
+            // its room is empty.
+            part.box.setWidth(std::min(part.box.width(), double(box->sizeHint().width())));
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+            if (QLineEdit* edit = spin->findChild<QLineEdit*>()) {
+                room = InPanel(edit, edit->rect());
+            }
+        }
+        for (const DrawnText& drawn : texts) {
+            const QRectF ink = InkOf(drawn);
+            if (!ink.isEmpty()) {
+                part.ink.emplace_back(drawn.text, ink);
+                Fits(part, drawn.text, ink, room);
+            }
+        }
+        parts_.push_back(std::move(part));
+    }
+
+    void Between(const Part& a, const Part& b, bool firstOfPair) {
+        if (IsAllowed(panelName_, Base(a), Base(b))) {
+            return;
+        }
+        // A control and its own label are one: only overlapping would tell.
+        const bool sameControl = a.control == b.control;
+        std::vector<QRectF> obstacles;
+        if (b.solid) {
+            obstacles.push_back(b.box);
+        }
+        for (const auto& [text, ink] : b.ink) {
+            obstacles.push_back(ink);
+        }
+        if (a.solid && b.solid && firstOfPair && a.box.intersects(b.box) &&
+            a.box.intersected(b.box).width() >= 1 && a.box.intersected(b.box).height() >= 1) {
+            Say(a.name + " " + Show(a.box) + " overlaps " + b.name + " " + Show(b.box));
+            return;
+        }
+        for (const auto& [text, ink] : a.ink) {
+            const QRectF reach = sameControl ? ink : ink.adjusted(-kClearance, 0, kClearance, 0);
+            for (const QRectF& other : obstacles) {
+                const QRectF common = reach.intersected(other);
+                if (common.width() > kSlack && common.height() > kSlack) {
+                    Say(a.name + ": " + Show(text) + " " + Show(ink) + " runs into " + b.name +
+                        " " + Show(other));
+                    return;
+                }
+            }
+        }
+    }
+
+    static std::string Base(const Part& part) {
+        return part.label ? part.name.substr(0, part.name.size() - 6) : part.name;
+    }
+
+    QWidget* panel_;
+    std::string panelName_;
+    std::string state_;
+    std::vector<Part> parts_;
+    std::vector<Finding> findings_;
+};
+
+// 3. The program's panels as the view shows them ------------------------------------
+
+std::map<int, std::string> ControlNames(const ResourceFile& file) {
+    std::map<int, std::string> names;
+    for (const PanelResource& panel : file.panels) {
+        for (const ControlResource& control : panel.controls) {
+            names[control.constant] = control.name;
+        }
+    }
+    return names;
+}
+
+// The highest constant a control of a panel may have: the panels' own and
+// the copies the program adds (the editor's table, status and slide).
+constexpr int kHighestConstant = 400;
+
+std::string ScenarioText(const std::string& name) {
+    std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+QString ScreenshotFolder() {
+    const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
+    const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+class Window {
+  public:
+    explicit Window(QtView& view) : view_(view) {}
+
+    QWidget* Control(int panel, int control) const {
+        view_.Refresh();
+        return view_.ControlWidget(panel, control);
+    }
+    QWidget* Control(int control) const { return Control(Gui.mainPanel, control); }
+    // Waits until the control shows and takes input, in the program and in
+    // the window: a worker thread may still be setting the state's look.
+    bool Operable(int panel, int control) const {
+        return Until([&] {
+            int visible = 0;
+            int dimmed = 1;
+            GetCtrlAttribute(panel, control, CtrlAttr::Visible, visible);
+            GetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed);
+            QWidget* widget = Control(panel, control);
+            return visible == 1 && dimmed == 0 && widget != nullptr && widget->isVisible() &&
+                   widget->isEnabled();
+        });
+    }
+    bool Operable(int control) const { return Operable(Gui.mainPanel, control); }
+    void Click(int panel, int control) const {
+        ASSERT_TRUE(Operable(panel, control)) << "control " << control << " takes no click";
+        QWidget* widget = Control(panel, control);
+        ASSERT_NE(widget, nullptr) << control;
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    void Click(int control) const { Click(Gui.mainPanel, control); }
+    static bool Until(const std::function<bool()>& done, int ms = 60000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    static std::string Status() {
+        std::string text;
+        GetCtrlVal(Progress.panel, Progress.textControl, text);
+        return text;
+    }
+
+    // Every rule broken on the panel as the view shows it now.
+    std::vector<Finding> Layout(int panel, const std::string& state) const {
+        view_.Refresh();
+        QCoreApplication::processEvents();
+        QWidget* widget = view_.PanelWidget(panel);
+        if (widget == nullptr || !widget->isVisible()) {
+            return {{state, "panel " + std::to_string(panel) + " is not shown"}};
+        }
+        const bool main = panel == Gui.mainPanel;
+        const bool editor = panel == Gui.apePanel;
+        static const std::map<int, std::string> mainNames = ControlNames(GuiResourceFile());
+        static const std::map<int, std::string> editorNames = ControlNames(ApeResourceFile());
+        static const std::map<int, std::string> presetNames = ControlNames(IpPresetsResourceFile());
+        const std::map<int, std::string>& names =
+            main ? mainNames : (editor ? editorNames : presetNames);
+        PanelLayout layout(widget, main ? "PANEL_MAIN" : (editor ? "PANEL_APE" : "PANEL_IP_P"),
+                           state);
+        for (int control = 1; control <= kHighestConstant; ++control) {
+            QWidget* w = view_.ControlWidget(panel, control);
+            if (w == nullptr) {
+                continue;
+            }
+            std::string name;
+            if (editor && control == Table.control && Table.panel == panel) {
+                name = "TABLE_CONFIGURATION (the editor's copy)";
+            } else if (editor && control == Progress.textControl) {
+                name = "TEXT_STATUS (the editor's copy)";
+            } else if (editor && control == Progress.sliderControl) {
+                name = "NUMERICSLIDE_PROGRESS (the editor's copy)";
+            } else if (auto found = names.find(control); found != names.end()) {
+                name = found->second;
+            } else {
+                name = "control " + std::to_string(control);
+            }
+            layout.Add(control, name, w, view_.ControlLabel(panel, control));
+        }
+        const QString file = QString::fromStdString(TestProgramName() + "-layout-" + state);
+        widget->grab().save(ScreenshotFolder() + "/" +
+                            QString(file).replace(QRegularExpression("[^A-Za-z0-9.-]+"), "-") +
+                            ".png");
+        return layout.Findings();
+    }
+
+  private:
+    QtView& view_;
+};
+
+// 4. A measurement thread held before it parks ------------------------------------
+
+// The wait of a pause or a stop lasts while a measurement thread has not
+// parked: the hold keeps one at the top of its next entry (outside every
+// lock) until it is released.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    int held = 0;
+};
+Hold hold;
+ButtonCheckFunction checkButtons = nullptr;
+
+int HoldingCheck(MeasureThreadContext* context, int seconds, const std::string& text, int picture,
+                 int getLogs) {
+    if (!Measure.lock.HeldByCurrentThread() && !Progress.lock.HeldByCurrentThread()) {
+        std::unique_lock<std::mutex> guard(hold.mutex);
+        if (hold.armed) {
+            ++hold.held;
+            hold.changed.notify_all();
+            // Bounded: a test that fails before it releases leaves no thread
+            // held for ever.
+            hold.changed.wait_for(guard, std::chrono::seconds(120), [] { return !hold.armed; });
+            --hold.held;
+        }
+    }
+    return checkButtons(context, seconds, text, picture, getLogs);
+}
+
+void Arm() {
+    std::lock_guard<std::mutex> guard(hold.mutex);
+    hold.armed = true;
+}
+
+void Release() {
+    {
+        std::lock_guard<std::mutex> guard(hold.mutex);
+        hold.armed = false;
+    }
+    hold.changed.notify_all();
+}
+
+int Held() {
+    std::lock_guard<std::mutex> guard(hold.mutex);
+    return hold.held;
+}
+
+bool Parked(ProgramState state) {
+    return Main.state == state && Gui.busyTsv.Get() == 0;
+}
+
+bool WaitTextShows(const char* prefix) {
+    int visible = 0;
+    std::string text;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_WAIT_THREAD_STOP, CtrlAttr::Visible, visible);
+    GetCtrlVal(Gui.mainPanel, TEXT_WAIT_THREAD_STOP, text);
+    return visible == 1 && text.rfind(prefix, 0) == 0 && text.find('.') != std::string::npos;
+}
+
+// Answers the program's questions as the operator would (Yes), and tells of
+// any message, which no step here should bring.
+class Answers {
+  public:
+    Answers() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box == nullptr || !box->isVisible()) {
+                    continue;
+                }
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    asked.push_back(box->text().toStdString());
+                    yes->click();
+                } else {
+                    ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+                    box->accept();
+                }
+            }
+        });
+        timer_.start(20);
+    }
+    std::vector<std::string> asked;
+
+  private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+TEST(PanelLayout, EveryTextStandsClearInEveryState) {
+    TempFolder registry;
+    TempFolder output;
+    TempFolder files;
+    QvxSim sim(ScenarioText("demo.json"));
+    const bool tsRouter = EDITION == EDITION_TS_ROUTER;
+    std::unique_ptr<VikinxSim> vikinx;
+    std::unique_ptr<QvxSim> halo;
+    if (tsRouter) {
+        vikinx = std::make_unique<VikinxSim>("normal", 16, 16);
+        halo = std::make_unique<QvxSim>(ScenarioText("halo-router.json"));
+    }
+    setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
+    setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
+
+    // The edition's demo table on the test's instrument and folder.
+    std::string settings = ScenarioText("demo-settings/" + TestProgramName() + ".cfg");
+    for (const auto& [label, value] :
+         {std::pair<std::string, std::string>{"# QVX ip address", sim.Address()},
+          {"# Measurement folder", output.path()}}) {
+        const std::size_t at = settings.find(label + "\r\n");
+        ASSERT_NE(at, std::string::npos) << label;
+        const std::size_t start = at + label.size() + 2;
+        settings.replace(start, settings.find("\r\n", start) - start, value);
+    }
+    static std::string settingsPath = files / "demo.cfg";
+    std::ofstream(settingsPath, std::ios::binary) << settings;
+
+    static int argc = 1;
+    static std::string name = TestProgramName();
+    static char* argv[] = {name.data(), nullptr};
+    QtView view(argc, argv);
+    AttachUserInterfaceView(&view);
+    ASSERT_EQ(StartUpProgram(argc, argv), 0);
+    checkButtons = MeasureThreadCheckButtonsAndWaitAndGetLogsHook;
+    MeasureThreadCheckButtonsAndWaitAndGetLogsHook = HoldingCheck;
+    Window window(view);
+    view.Refresh();
+    ASSERT_NE(view.PanelWidget(Gui.mainPanel), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
+    Answers answers;
+
+    // Each broken rule with the states it is broken in.
+    std::map<std::string, std::vector<std::string>> findings;
+    const auto check = [&](int panel, const std::string& state) {
+        for (const Finding& finding : window.Layout(panel, state)) {
+            findings[finding.what].push_back(finding.state);
+        }
+    };
+    const auto chooseRouter = [&](const char* type) {
+        ASSERT_TRUE(window.Operable(RING_ROUTER));
+        auto* ring = qobject_cast<QComboBox*>(window.Control(RING_ROUTER));
+        ASSERT_NE(ring, nullptr);
+        const int item = ring->findText(type);
+        ASSERT_GE(item, 0) << type;
+        ring->setFocus();
+        for (int step = 0; step < ring->count() && ring->currentIndex() != item; ++step) {
+            QTest::keyClick(ring, ring->currentIndex() < item ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_TRUE(Window::Until([type] { return Router.type == type; })) << type;
+    };
+    const auto typeInto = [&](int control, const std::string& text) {
+        ASSERT_TRUE(window.Operable(control)) << control;
+        auto* field = qobject_cast<QLineEdit*>(window.Control(control));
+        ASSERT_NE(field, nullptr) << control;
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        // No Return: in a connection field it connects.
+        QTest::keyClicks(field, QString::fromStdString(text));
+    };
+    const auto connected = [] {
+        return DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0 &&
+               Gui.busyTsv.Get() == 0 &&
+               (Main.state == STATE_CONFIGURING || Main.state == STATE_READY);
+    };
+
+    check(Gui.mainPanel, "not connected");
+    if (tsRouter) {
+        for (const char* type : {ROUTER_TYPE_VIKINX, ROUTER_TYPE_HALO}) {
+            ASSERT_NO_FATAL_FAILURE(chooseRouter(type));
+            check(Gui.mainPanel, std::string("not connected, router ") + type);
+        }
+    }
+
+    // Offline configuration, and back.
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
+    ASSERT_TRUE(Window::Until([&] { return Main.offlineMode == 1 && connected(); }))
+        << Window::Status();
+    check(Gui.mainPanel, "offline");
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
+    ASSERT_TRUE(Window::Until([] {
+        return Main.offlineMode == 0 && Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0 &&
+               OfflineOperationRunning() == 0;
+    })) << Window::Status();
+
+    // Connected, in the TS Router edition through each external router
+    // first, disconnected after each.
+    if (tsRouter) {
+        for (const char* type : {ROUTER_TYPE_VIKINX, ROUTER_TYPE_HALO}) {
+            ASSERT_NO_FATAL_FAILURE(chooseRouter(type));
+            const std::string address =
+                type == std::string(ROUTER_TYPE_VIKINX) ? vikinx->Address() : halo->Address();
+            ASSERT_NO_FATAL_FAILURE(typeInto(TEXT_ROUTER_IP, address));
+            ASSERT_TRUE(Window::Until([&] { return Router.address == address; }));
+            ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
+            ASSERT_TRUE(Window::Until(connected)) << Window::Status();
+            check(Gui.mainPanel, std::string("connected, router ") + type);
+            ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
+            ASSERT_TRUE(Window::Until([] {
+                return Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0 &&
+                       DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0;
+            })) << Window::Status();
+        }
+        ASSERT_NO_FATAL_FAILURE(chooseRouter(ROUTER_TYPE_INTERN));
+    }
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
+    ASSERT_TRUE(Window::Until(connected)) << Window::Status();
+    check(Gui.mainPanel, "connected");
+
+    // The demo table, loaded as the Load button loads a file.
+    ASSERT_EQ(StartButtonThread([] { LoadSettings(settingsPath.c_str()); }), 1);
+    ASSERT_TRUE(Window::Until([] {
+        return ButtonThreadsRunning() == 0 && DeviceActivationRunning() == 0 &&
+               Main.state == STATE_READY && Table.rows > 0;
+    })) << Window::Status();
+    check(Gui.mainPanel, "loaded");
+
+    // The active-period editor, opened from the first row's period.
+    {
+        auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
+        ASSERT_NE(table, nullptr);
+        const int column = TableGetColumn("Active period");
+        ASSERT_GE(column, 1);
+        const QRect cell = table->visualRect(table->model()->index(0, column - 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(Window::Until([&] {
+            view.Refresh();
+            QWidget* editor = view.PanelWidget(Gui.apePanel);
+            return editor != nullptr && editor->isVisible() && Table.panel == Gui.apePanel;
+        }));
+        check(Gui.apePanel, "editor");
+        ASSERT_NO_FATAL_FAILURE(window.Click(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE));
+        ASSERT_TRUE(Window::Until([&] { return Table.panel == Gui.mainPanel; }));
+    }
+
+    // The IP presets panel, from the table's context menu.
+    if (EDITION == EDITION_IP) {
+        const int before = GetActivePanel();
+        Rect table{};
+        GetCtrlBoundingRect(Gui.mainPanel, TABLE_CONFIGURATION, table);
+        auto* tableView = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
+        ASSERT_NE(tableView, nullptr);
+        const QRect cell = tableView->visualRect(tableView->model()->index(0, 2));
+        const QPoint at = tableView->viewport()->mapTo(tableView, cell.center());
+        PostUserEvent(Gui.mainPanel, TABLE_CONFIGURATION, EVENT_RIGHT_CLICK, at.y(), at.x());
+        PostMenuItemChoice(Gui.mainPanel, TABLE_CONFIGURATION, 3);
+        int copy = 0;
+        ASSERT_TRUE(Window::Until([&] {
+            copy = GetActivePanel();
+            view.Refresh();
+            return copy != before && copy != Gui.mainPanel && view.PanelWidget(copy) != nullptr &&
+                   view.PanelWidget(copy)->isVisible();
+        }));
+        check(copy, "IP presets");
+        PostUserEvent(copy, IpPresetsPanel::PICTUREBUTTON_QUIT, EVENT_COMMIT);
+        ASSERT_TRUE(Window::Until([&] {
+            int visible = 0;
+            return GetPanelAttribute(copy, PanelAttr::Visible, visible) != UI_OK;
+        }));
+    }
+
+    // The cycles: running, the wait of a pause, paused, running again, the
+    // wait of a stop, stopped.
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
+    ASSERT_TRUE(Window::Until([] {
+        return Main.state == STATE_RUNNING && Gui.busyTsv.Get() == 0 && Measure.threadCount > 0;
+    })) << Window::Status();
+    check(Gui.mainPanel, "running");
+
+    Arm();
+    ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+    ASSERT_TRUE(Window::Until([] { return WaitTextShows(kPausingAllThreadsText); }));
+    check(Gui.mainPanel, "waiting for the pause");
+    Release();
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_PAUSED); })) << Window::Status();
+    check(Gui.mainPanel, "paused");
+
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_RUNNING); })) << Window::Status();
+    Arm();
+    ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_RUN));
+    ASSERT_TRUE(Window::Until([] { return WaitTextShows(kStoppingAllThreadsText); }));
+    check(Gui.mainPanel, "waiting for the stop");
+    Release();
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_STOPPED); })) << Window::Status();
+    check(Gui.mainPanel, "stopped");
+
+    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_TABLE));
+    ASSERT_TRUE(Window::Until([] { return Parked(STATE_READY) && ButtonThreadsRunning() == 0; }))
+        << Window::Status();
+
+    std::string all;
+    for (const auto& [what, states] : findings) {
+        all += "\n  " + what + "\n      in:";
+        for (const std::string& state : states) {
+            all += (state == states.front() ? " " : ", ") + state;
+        }
+    }
+    EXPECT_TRUE(findings.empty()) << findings.size() << " rules broken:" << all;
+
+    Release();
+    MeasureThreadCheckButtonsAndWaitAndGetLogsHook = checkButtons;
+    TearDownProgram();
+    view.Refresh();
+    AttachUserInterfaceView(nullptr);
+    unsetenv("ORVANE_INSTRUMENT_ADDRESS");
+    unsetenv("ORVANE_REGISTRY");
+}

@@ -1,0 +1,383 @@
+// The programs as the build makes them, started as an operator starts them:
+// on an X server of their own (Xvfb), with a window of their own, loading
+// their edition's demo settings file against the simulated instrument. Seen
+// from outside, through a screenshot of the X server's root window, the run
+// button and the first row's delete and state cells show the images of
+// ui/images. A program that carries no images draws those places empty.
+// The test's environment names the program (ORVANE_PROGRAM_PATH); the
+// screenshot goes to screenshots/<program>-window.png in the build folder.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "QvxSim.h"
+#include "TempFolder.h"
+#include "Waiting.h"
+#include "XScreen.h"
+
+namespace {
+
+// Where the main panel has them (ui/gui.cpp), relative to the window.
+constexpr int kRunLeft = 920;
+constexpr int kStatusBarTop = 625;
+constexpr int kButtonSide = 51;
+constexpr int kTableTop = 176;
+constexpr int kTableLeft = 5;
+// A point of the status field right of its text: light green once the
+// loaded table is ready for the cycles.
+constexpr int kStatusProbeLeft = 690;
+constexpr int kStatusProbeTop = 630;
+const QColor kReadyGreen(220, 255, 220);
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string SourceFile(const std::string& path) {
+    return std::string(ORVANE_SOURCE_DIR) + "/" + path;
+}
+
+// The value line under a label line of a settings file.
+void SetSettingsValue(std::string& file, const std::string& label, const std::string& value) {
+    const std::string line = label + "\r\n";
+    const std::size_t at = file.find(line);
+    ASSERT_NE(at, std::string::npos) << label;
+    const std::size_t start = at + line.size();
+    file.replace(start, file.find("\r\n", start) - start, value);
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const SpawnWithNoSignalBlocked attributes;
+    pid_t pid = -1;
+    const int started =
+        posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
+// An X server of the test's own: Xvfb picks a free display and tells its
+// number (-displayfd), so tests running side by side never collide.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(const std::string& log) {
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        // A copy without close-on-exec is what the server inherits.
+        const int inherited = fcntl(fds[1], F_DUPFD, 3);
+        close(fds[1]);
+        const char* path = std::getenv("PATH");
+        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(inherited), "-screen", "0",
+                      "1280x800x24", "-nolisten", "tcp"},
+                     {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")}, log);
+        close(inherited);
+        std::string number;
+        pollfd reader{fds[0], POLLIN, 0};
+        // Bounded: a server that never says its number is given up.
+        while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&reader, 1, 60000) > 0) {
+            char buffer[16];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos) {
+            name_ = ":" + number.substr(0, number.find('\n'));
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            EndChild(pid_);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+QImage PanelImage(const std::string& name) {
+    return QImage(QString::fromStdString(SourceFile("ui/images/" + name)))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+bool Near(QRgb a, QRgb b) {
+    constexpr int kTolerance = 10;
+    return std::abs(qRed(a) - qRed(b)) <= kTolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+}
+
+// The share of the image's opaque pixels that the shot shows at (x, y).
+double OpaqueMatch(const QImage& shot, const QImage& image, int x, int y) {
+    int opaque = 0;
+    int same = 0;
+    for (int v = 0; v < image.height(); ++v) {
+        for (int u = 0; u < image.width(); ++u) {
+            const QRgb want = image.pixel(u, v);
+            if (qAlpha(want) != 255) {
+                continue;
+            }
+            ++opaque;
+            same += Near(shot.pixel(x + u, y + v), want) ? 1 : 0;
+        }
+    }
+    return opaque == 0 ? 0.0 : static_cast<double>(same) / opaque;
+}
+
+// The image drawn into a cell at side x side pixels over the cell's own
+// background, as the table's painter draws it (smoothly scaled).
+QImage InCell(const QImage& image, int side, QRgb background) {
+    QImage cell(side, side, QImage::Format_RGB32);
+    cell.fill(background);
+    QPainter painter(&cell);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, side, side), image);
+    return cell;
+}
+
+double CellMatch(const QImage& shot, const QImage& drawn, int x, int y) {
+    int same = 0;
+    for (int v = 0; v < drawn.height(); ++v) {
+        for (int u = 0; u < drawn.width(); ++u) {
+            same += Near(shot.pixel(x + u, y + v), drawn.pixel(u, v)) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(same) / (drawn.width() * drawn.height());
+}
+
+struct Found {
+    double match = 0.0;
+    QPoint at;
+    int side = 0;
+};
+
+// The picture as a button shows it (at its own size, over the button's
+// face), searched within `area` of the shot.
+Found FindButtonPicture(const QImage& shot, const QImage& image, const QRect& area) {
+    Found best;
+    for (int y = area.top(); y + image.height() <= area.bottom() + 1; ++y) {
+        for (int x = area.left(); x + image.width() <= area.right() + 1; ++x) {
+            const double match = OpaqueMatch(shot, image, x, y);
+            if (match > best.match) {
+                best = {match, QPoint(x, y), image.width()};
+            }
+        }
+    }
+    return best;
+}
+
+// The picture as a table cell shows it, at any of the sides a row's cells
+// give it, searched within `area`; the cell's background is the colour just
+// above and left of the picture (it leaves the cell a margin). The first
+// best match from the top, so the first row's.
+Found FindCellPicture(const QImage& shot, const QImage& image, const QRect& area, int minSide,
+                      int maxSide) {
+    Found best;
+    for (int side = minSide; side <= maxSide; ++side) {
+        std::map<QRgb, QImage> drawnOn;
+        for (int y = area.top(); y + side <= area.bottom() + 1; ++y) {
+            for (int x = area.left(); x + side <= area.right() + 1; ++x) {
+                const QRgb background = shot.pixel(x - 1, y - 1);
+                auto drawn = drawnOn.find(background);
+                if (drawn == drawnOn.end()) {
+                    drawn = drawnOn.emplace(background, InCell(image, side, background)).first;
+                }
+                const double match = CellMatch(shot, drawn->second, x, y);
+                if (match > best.match + 1e-9) {
+                    best = {match, QPoint(x, y), side};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+constexpr double kMatched = 0.95;
+
+struct Pictures {
+    Found run;
+    Found rowDelete;
+    Found rowState;
+    bool Shown() const {
+        return run.match >= kMatched && rowDelete.match >= kMatched && rowState.match >= kMatched;
+    }
+};
+
+Pictures LookAtPictures(const QImage& shot, const QRect& window) {
+    Pictures seen;
+    // The ready table: the run button shows the table-ok image; every row
+    // its delete picture in column 1 and its state picture in column 2.
+    const QRect run(window.left() + kRunLeft, window.top() + kStatusBarTop, kButtonSide,
+                    kButtonSide);
+    seen.run = FindButtonPicture(shot, PanelImage("table_ok.png"), run);
+    // Column 1 is 20 pixels wide; the rows lie below the column labels.
+    const QRect first(window.left() + kTableLeft, window.top() + kTableTop, 30, 150);
+    seen.rowDelete = FindCellPicture(shot, PanelImage("delete.png"), first, 10, 20);
+    if (seen.rowDelete.match >= kMatched) {
+        const Found& d = seen.rowDelete;
+        const QRect second(d.at.x() + d.side, d.at.y() - 2, 60, d.side + 4);
+        seen.rowState = FindCellPicture(shot, PanelImage("configure.png"), second, d.side, d.side);
+    }
+    return seen;
+}
+
+std::string Describe(const char* what, const Found& found) {
+    std::ostringstream text;
+    text << what << ": " << static_cast<int>(found.match * 100) << "% at " << found.at.x() << ","
+         << found.at.y() << " side " << found.side << "\n";
+    return text.str();
+}
+
+QString ScreenshotFolder() {
+    const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
+    const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
+    const char* program = std::getenv("ORVANE_PROGRAM_PATH");
+    ASSERT_NE(program, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";
+    TempFolder temp;
+    const VirtualDisplay display(temp / "xvfb.log");
+    ASSERT_FALSE(display.name().empty()) << ReadText(temp / "xvfb.log");
+    QvxSim sim(ReadText(SourceFile("sim/scenarios/demo.json")));
+
+    // The demo settings file as scripts/demo makes its copy: the simulator's
+    // address, and here a measurement folder of the test's own.
+    const std::string name = std::filesystem::path(program).filename().string();
+    std::string settings = ReadText(SourceFile("sim/scenarios/demo-settings/" + name + ".cfg"));
+    ASSERT_FALSE(settings.empty()) << name;
+    SetSettingsValue(settings, "# QVX ip address", sim.Address());
+    SetSettingsValue(settings, "# Measurement folder", temp / "out");
+    std::filesystem::create_directories(temp / "out");
+    const std::string settingsPath = temp / (name + ".cfg");
+    {
+        std::ofstream file(settingsPath, std::ios::binary);
+        file << settings;
+    }
+    chmod(settingsPath.c_str(), 0600);
+    std::filesystem::create_directories(temp / "runtime");
+    chmod((temp / "runtime").c_str(), 0700);
+
+    std::vector<std::string> environment = {
+        "DISPLAY=" + display.name(),
+        "HOME=" + temp.path(),
+        "XDG_RUNTIME_DIR=" + (temp / "runtime"),
+        "XDG_CONFIG_HOME=" + (temp / "config"),
+        "ORVANE_REGISTRY=" + (temp / "registry"),
+        "ORVANE_INSTRUMENT_ADDRESS=" + sim.Address(),
+        "ORVANE_SETTINGS_FILE=" + settingsPath,
+        // A desktop session has its message bus; here there is none, and
+        // without an address the bus library tries to launch one through
+        // the X server (and leaks what it took for that).
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (temp / "no-session-bus"),
+    };
+    for (const char* keep :
+         {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(keep)) {
+            environment.push_back(std::string(keep) + "=" + value);
+        }
+    }
+    const std::string log = temp / "program.log";
+    const pid_t pid = Spawn({program}, environment, log);
+    ASSERT_GT(pid, 0) << program;
+
+    auto x = std::make_unique<XScreen>(display.name());
+    ASSERT_TRUE(x->Connected()) << display.name();
+    // Loaded and connected: the title names the settings file, and the
+    // status field turns light green when the table is ready for the
+    // cycles; neither is a picture.
+    std::optional<QRect> window;
+    QImage shot;
+    const bool ready = WaitFor(
+        [&] {
+            window = x->FindWindow("[" + settingsPath + "]");
+            if (!window) {
+                return false;
+            }
+            const QImage probe = x->RootShot(
+                QRect(window->left() + kStatusProbeLeft, window->top() + kStatusProbeTop, 1, 1));
+            return !probe.isNull() && probe.pixelColor(0, 0) == kReadyGreen;
+        },
+        120000);
+    if (ready) {
+        // A frame or two may pass before the state's pictures follow.
+        Pictures seen;
+        const bool shown = WaitFor([&] {
+            shot = x->RootShot();
+            seen = LookAtPictures(shot, *window);
+            return seen.Shown();
+        });
+        EXPECT_TRUE(shown) << Describe("run button, table-ok image", seen.run)
+                           << Describe("row 1 delete cell", seen.rowDelete)
+                           << Describe("row 1 state cell, configure image", seen.rowState);
+    } else {
+        ADD_FAILURE() << "the window did not come up with the demo table ready";
+    }
+    if (shot.isNull()) {
+        shot = x->RootShot();
+    }
+    shot.save(ScreenshotFolder() + "/" + QString::fromStdString(name) + "-window.png");
+    x.reset();
+
+    // SIGTERM ends the program at once, as the end of a session does.
+    EXPECT_EQ(EndChild(pid), 0);
+    const std::string said = ReadText(log);
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "WARNING: ThreadSanitizer", "runtime error:"}) {
+        const std::size_t at = said.find(report);
+        EXPECT_EQ(at, std::string::npos) << "the program's log:\n"
+                                         << said.substr(at == std::string::npos ? 0 : at, 4000);
+    }
+}
