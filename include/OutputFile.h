@@ -60,9 +60,11 @@ struct OutputFile {
     int lowDiskSpaceLogged = 0;
     // The system's error number of the failure that shut the file or kept
     // it from opening; 0 while it writes. Such a file is tried again at the
-    // entry's next measurement, once: the same file where it holds lines,
-    // else the first free sequence number of its stamp, or a new stamp in the file
-    // mode's next period or when no file of the stamp ever held a line.
+    // entry's next measurement, once: the same file where it holds lines
+    // (the stamp's next sequence number where it reached its largest size,
+    // EFBIG), else the first free sequence number of its stamp, or a new
+    // stamp in the file mode's next period or when no file of the stamp
+    // ever held a line.
     int writeError = 0;
     // A file of the current time stamp has been opened with its header.
     int stampInUse = 0;

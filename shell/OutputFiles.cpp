@@ -586,6 +586,20 @@ int OpenFreeSequenceNumber(OutputFile& file) {
     return 0;
 }
 
+// A torn record that could not be cut back when it tore is cut back now,
+// so that the file ends with its last whole line. Returns 0 or the error.
+int CutBackTornRecord(const OutputFile& file, int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return errno;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > file.bytesWritten &&
+        TruncateFile(file, fd, file.bytesWritten) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 // Opens the file of the current name again after a failure, to go on after
 // its last whole line; where it is gone, the stamp's next number takes its
 // place.
@@ -599,17 +613,7 @@ int AppendAgain(OutputFile& file) {
         NoteFileLost(file, error);
         return 0;
     }
-    // A torn record that could not be cut back when it tore is cut back
-    // now, so that the next line starts a line of its own.
-    struct stat info {};
-    int error = 0;
-    if (fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (static_cast<std::uint64_t>(info.st_size) > file.bytesWritten &&
-               TruncateFile(file, fd, file.bytesWritten) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
+    if (const int error = CutBackTornRecord(file, fd); error != 0) {
         close(fd);
         NoteFileLost(file, error);
         return 0;
@@ -617,6 +621,30 @@ int AppendAgain(OutputFile& file) {
     file.handle = fd;
     NoteFileWrites(file);
     return 1;
+}
+
+// The file reached the largest size that its file system or the process's
+// file-size limit allows (EFBIG): appended again, it would fail again at
+// every measurement for the rest of the run. It keeps its last whole line,
+// and the stamp's next number goes on with a header, as after the size
+// limit. A file that took no line after its header is appended again
+// instead: every new file would reach that size with its header alone,
+// one more file at each measurement.
+int GoOnAfterTheLargestSize(OutputFile& file) {
+    const int type = file.fileType;
+    const std::uint64_t header =
+        type >= 0 && type < static_cast<int>(std::size(kHeaders)) ? std::strlen(kHeaders[type]) : 0;
+    if (file.bytesWritten <= header) {
+        return AppendAgain(file);
+    }
+    // Cutting back needs no room: a file at its largest size can still
+    // lose its torn record.
+    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        CutBackTornRecord(file, fd);
+        close(fd);
+    }
+    return CreateFileWithNewSequenceNumber(file);
 }
 
 // The open file's name was removed (by hand, or with its folder): what is
@@ -762,6 +790,9 @@ int CheckFile(OutputFile& file) {
         }
         if (SizeLimitReached(file)) {
             return CreateFileWithNewSequenceNumber(file);
+        }
+        if (file.writeError == EFBIG) {
+            return GoOnAfterTheLargestSize(file);
         }
         return AppendAgain(file);
     }

@@ -77,9 +77,11 @@ std::string OutputFileName(const OutputFile& file);
 // removed (with its folder, say). A file that a failure shut or kept from
 // opening (writeError) is tried again at each call, which comes once per
 // measurement: the same file, cut back to its last whole line, where it
-// still holds lines of ours; else the first free sequence number of its
-// stamp; a new stamp in the next period or where no file of the stamp ever
-// opened. A failed attempt makes no new file.
+// still holds lines of ours, unless it reached the largest size that its
+// file system or the process's file-size limit allows (EFBIG), when the
+// stamp's next sequence number goes on with a header; else the first free
+// sequence number of its stamp; a new stamp in the next period or where no
+// file of the stamp ever opened. A failed attempt makes no new file.
 int CheckFile(OutputFile& file);
 // Closes the open file; opens a new one stamped with the current local time.
 int CreateFileWithNewTimestamp(OutputFile& file);

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -228,6 +229,11 @@ void TearDownProgram() {
 }
 
 int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView) {
+    // A write past the process's file-size limit would end the program
+    // (SIGXFSZ) in the middle of its cycles; ignored, the write fails with
+    // EFBIG, which every file of ours is ready for. Set before any thread
+    // starts; the programs it starts get every signal at its default.
+    std::signal(SIGXFSZ, SIG_IGN);
     StartSessionEndWatch();
     std::unique_ptr<UiView> view;
     if (makeView && !Headless()) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -99,13 +100,32 @@ TEST_F(Monitoring, StartWaitsForTheLedToLeaveGrey) {
 
 TEST_F(Monitoring, FailuresAreRetriedUntilTheySucceedOrAreAborted) {
     StartInstrument(OnePort({{"ledDelay", 0}}));
-    // The start request fails for 5 s of program time: two retry waits.
-    sim_->SetFault({{"oid", PortOid(kControl, 0, 1)},
-                    {"fault", "error-status"},
-                    {"status", "genErr"},
-                    {"for", 5}});
-    EXPECT_EQ(Start(), 1);
-    EXPECT_GE(Count(Requests(), "set", PortOid(kControl, 0, 1)), 2);
+    // The start request fails until the simulator has refused it twice, so
+    // that two retry waits pass however late a busy machine lets each try
+    // come; a try that slips in before the fault ends fails as well.
+    const std::string control = PortOid(kControl, 0, 1);
+    sim_->SetFault({{"oid", control}, {"fault", "error-status"}, {"status", "genErr"}});
+    std::atomic<int> started{-1};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        started = Start();
+        done = true;
+    });
+    const bool refusedTwice =
+        WaitUntil([&] { return done || Count(sim_->RequestLog(), "set", control) >= 2; }) && !done;
+    sim_->ClearFaults();
+    worker.join();
+    EXPECT_TRUE(refusedTwice) << "the start request was not tried again";
+    EXPECT_EQ(started, 1);
+    // Every refusal was shown and tried again, and the try that got through
+    // was the last.
+    const int sets = Count(Requests(), "set", control);
+    const std::vector<std::string> shown = ShownErrors();
+    EXPECT_GE(sets, 3);
+    EXPECT_EQ(static_cast<int>(shown.size()) + 1, sets);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.rfind(">>> Couldn't execute (Monitor start).\n", 0), 0u) << text;
+    }
 
     // A failing LED read: the message, then the read again at once.
     sim_->SetFault({{"oid", PortOid(kLed, 0, 1)}, {"fault", "error-status"}, {"status", "genErr"}});
@@ -142,12 +162,18 @@ TEST_F(Monitoring, StopWatchesTheLogForTheStopEvent) {
         EXPECT_EQ(requests[0].values[0]["value"], 2);
         const int infoReads = Count(requests, "get", PortOid(".3.13.2.1.2", 0, 1));
         if (c.seen) {
-            EXPECT_GE(infoReads, 2);
+            // How many passes see no 407 depends on how soon the first comes;
+            // what must hold is that the watch goes on until the event is
+            // there. The last read follows the one that saw the new entry,
+            // which the simulator handled after the stop's 3 s were over.
+            EXPECT_GE((requests.back().time - requests[0].time) / kScale, 3 - 1e-6)
+                << "the watch ended before the stop was logged";
             EXPECT_LT(infoReads, 100);
             EXPECT_EQ(requests.back().oids[0].rfind(kQvxBase + ".3.13.3.1.5.", 0), 0u)
                 << "the watch ends on an event read";
         } else {
             EXPECT_EQ(infoReads, 100);
+            ASSERT_GE(requests.size(), 5u);
             // With no new entry the cursor walks back, one entry per pass.
             EXPECT_EQ(requests[2].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.5");
             EXPECT_EQ(requests[4].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.4");

@@ -577,12 +577,14 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     EXPECT_EQ(ReadWholeFile(firstName), header + line);
     EXPECT_EQ(std::filesystem::file_size(firstName), entry.logFile.bytesWritten);
 
-    // Opened again at the next check: the same file, after its last whole
-    // line.
+    // Opened again at the next check: the file reached the largest size it
+    // may have, so the stamp's next number goes on, with its header.
     ASSERT_EQ(CheckFile(entry.logFile), 1);
-    EXPECT_EQ(OutputFileName(entry.logFile), firstName);
+    const std::string secondName = OutputFileName(entry.logFile);
+    EXPECT_EQ(secondName, entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
     ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
-    EXPECT_EQ(ReadWholeFile(firstName), header + line + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(secondName), header + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line);
 
     // Shut again, and opened again in the next file period: a new file.
     {
@@ -597,7 +599,8 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     EXPECT_EQ(OutputFileName(entry.logFile),
               entry.logFile.pathPrefix + "[2024-03-06 00-00][000].csv");
     EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(6));
-    EXPECT_EQ(ReadWholeFile(firstName), header + line + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(secondName), header + NumberedLine(4));
+    EXPECT_EQ(ReadWholeFile(firstName), header + line);
 }
 
 TEST_F(OutputFilesTest, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
@@ -854,21 +857,54 @@ std::vector<std::string> EmptyFilesIn(const std::string& folder) {
     return empty;
 }
 
-// A header and as many whole lines of the text as fit below ceiling; nothing
-// when not even the header fits.
-std::string WholeLinesBelow(std::size_t ceiling, const std::string& header,
-                            const std::vector<std::string>& lines) {
-    if (header.size() > ceiling) {
-        return {};
-    }
-    std::string text = header;
-    for (const std::string& line : lines) {
-        if (text.size() + line.size() > ceiling) {
-            break;
+// The files of one kind that one line a measurement should leave under a
+// file-size ceiling: each file its header and the whole lines below the
+// ceiling. The line that reaches past it is lost, and the next measurement
+// starts the stamp's next file, unless the full file took no line after its
+// header: that one is tried again itself. No file where not even the header
+// fits.
+class FilesUnderACeiling {
+  public:
+    explicit FilesUnderACeiling(std::string header) : header_(std::move(header)) {}
+
+    void Measure(const std::string& line, std::size_t ceiling) {
+        if (!open_ && !retriedItself_) {
+            if (header_.size() > ceiling) {
+                shut_ = true;
+                return;
+            }
+            files_.push_back(header_);
         }
-        text += line;
+        if (files_.back().size() + line.size() > ceiling) {
+            retriedItself_ = files_.back() == header_;
+            open_ = false;
+            shut_ = true;
+            return;
+        }
+        files_.back() += line;
+        open_ = true;
+        shut_ = false;
+        retriedItself_ = false;
     }
-    return text;
+    // In name order.
+    const std::vector<std::string>& Files() const { return files_; }
+    // The last line was lost.
+    bool Shut() const { return shut_; }
+
+  private:
+    std::string header_;
+    std::vector<std::string> files_;
+    bool open_ = false;
+    bool shut_ = false;
+    bool retriedItself_ = false;
+};
+
+void ExpectFiles(const std::string& folder, const std::vector<std::string>& names,
+                 const std::vector<std::string>& texts) {
+    ASSERT_EQ(names.size(), texts.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(ReadWholeFile(folder + "/" + names[i]), texts[i]) << names[i];
+    }
 }
 
 }  // namespace
@@ -941,11 +977,15 @@ TEST_F(OutputFilesTest, OnAFullDiskFiftyMeasurementsMakeNoNewFiles) {
 
 TEST_F(OutputFilesTest, UnderAFileSizeCeilingNoFileIsMadeAndEachGoesOnOnceItIsLifted) {
     // The disk has room; only the files may not grow. The ceiling either
-    // leaves no room for a header or tears a line of the log file.
+    // leaves no room for a header, so that no file is made, or tears a line
+    // of a file, which then goes on in the stamp's next number until that
+    // one tears in turn: each file keeps the whole lines that fit. A file
+    // that takes its header but no line stays the only one.
     const std::string logHeader = kExpectedHeaders[OUTPUT_FILE_LOG];
     const std::string rfHeader = kExpectedHeaders[OUTPUT_FILE_DVBT2];
     const std::string rfLine = kExpectedSampleLines[OUTPUT_FILE_DVBT2];
-    const std::size_t ceilings[] = {0, logHeader.size() + 3 * NumberedLine(10).size() + 10,
+    const std::size_t ceilings[] = {0, logHeader.size() + 10,
+                                    logHeader.size() + 3 * NumberedLine(10).size() + 10,
                                     rfHeader.size() + 2 * rfLine.size() + 10};
     for (const std::size_t ceiling : ceilings) {
         SCOPED_TRACE("ceiling " + std::to_string(ceiling));
@@ -959,53 +999,52 @@ TEST_F(OutputFilesTest, UnderAFileSizeCeilingNoFileIsMadeAndEachGoesOnOnceItIsLi
         for (const std::string& alias : aliases) {
             entries.push_back(Entry(alias));
         }
-        std::vector<std::string> logLines;
+        FilesUnderACeiling logs(logHeader);
+        FilesUnderACeiling rfs(rfHeader);
+        bool told = false;
         {
             FileSizeCeiling limit(ceiling);
             ASSERT_TRUE(limit.Set());
             for (int m = 10; m < 60; ++m) {
-                logLines.push_back(NumberedLine(m));
+                SCOPED_TRACE("measurement " + std::to_string(m));
+                logs.Measure(NumberedLine(m), ceiling);
+                rfs.Measure(rfLine, ceiling);
                 for (ConfigurationEntry& entry : entries) {
                     WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(m)});
                 }
+                // The operator is told while a line of the measurement was
+                // lost, of the files that lost it.
+                const int shut = static_cast<int>(aliases.size()) * (logs.Shut() + rfs.Shut());
+                EXPECT_EQ(MessageVisible(), shut > 0) << MessageText();
+                if (shut > 0) {
+                    told = true;
+                    EXPECT_NE(MessageText().find("File io stopped.\nWriting failed for " +
+                                                 std::to_string(shut) + " files: File too large."),
+                              std::string::npos)
+                        << MessageText();
+                }
             }
         }
+        EXPECT_TRUE(told);
         EXPECT_EQ(EmptyFilesIn(folder), std::vector<std::string>{});
-        EXPECT_TRUE(MessageVisible()) << "the operator is told";
-        EXPECT_NE(
-            MessageText().find("File io stopped.\nWriting failed for 4 files: File too large."),
-            std::string::npos)
-            << MessageText();
-        const std::string logText = WholeLinesBelow(ceiling, logHeader, logLines);
-        const std::string rfText =
-            WholeLinesBelow(ceiling, rfHeader, std::vector<std::string>(50, rfLine));
         for (ConfigurationEntry& entry : entries) {
             SCOPED_TRACE(entry.alias);
             EXPECT_EQ(entry.logFile.lowDiskSpaceLogged, 0) << "the disk has room";
-            const std::vector<std::string> logs = FilesOf(folder, "Log", entry.alias);
-            const std::vector<std::string> rfs = FilesOf(folder, "Measure", entry.alias);
-            ASSERT_EQ(logs.size(), logText.empty() ? 0u : 1u);
-            ASSERT_EQ(rfs.size(), rfText.empty() ? 0u : 1u);
-            if (!logs.empty()) {
-                EXPECT_EQ(ReadWholeFile(folder + "/" + logs[0]), logText);
-            }
-            if (!rfs.empty()) {
-                EXPECT_EQ(ReadWholeFile(folder + "/" + rfs[0]), rfText);
-            }
+            ExpectFiles(folder, FilesOf(folder, "Log", entry.alias), logs.Files());
+            ExpectFiles(folder, FilesOf(folder, "Measure", entry.alias), rfs.Files());
         }
 
-        // The ceiling lifted: the next measurement goes on in the same
-        // files, or in the first where none could be kept.
+        // The ceiling lifted: the next measurement goes on in the open
+        // files, in the next number after a file that the ceiling tore, or
+        // in the first where none could be kept.
+        logs.Measure(NumberedLine(60), std::numeric_limits<std::size_t>::max());
+        rfs.Measure(rfLine, std::numeric_limits<std::size_t>::max());
         for (ConfigurationEntry& entry : entries) {
             WriteMeasurementToFiles(entry, SampleResults(), {NumberedEntry(60)});
             Close(entry);
             SCOPED_TRACE(entry.alias);
-            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
-                      (logText.empty() ? logHeader : logText) + NumberedLine(60));
-            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.measurementFile)),
-                      (rfText.empty() ? rfHeader : rfText) + rfLine);
-            EXPECT_EQ(FilesOf(folder, "Log", entry.alias).size(), 1u);
-            EXPECT_EQ(FilesOf(folder, "Measure", entry.alias).size(), 1u);
+            ExpectFiles(folder, FilesOf(folder, "Log", entry.alias), logs.Files());
+            ExpectFiles(folder, FilesOf(folder, "Measure", entry.alias), rfs.Files());
         }
         EXPECT_FALSE(MessageVisible()) << "writing resumed";
         std::filesystem::remove_all(folder);
@@ -1031,9 +1070,10 @@ class InjectedFaults {
     InjectedFaults(const InjectedFaults&) = delete;
     InjectedFaults& operator=(const InjectedFaults&) = delete;
 
-    void Fail(FileCall call, const std::string& nameHolds, int error) {
+    // The first `passing` of the calls go through as they are.
+    void Fail(FileCall call, const std::string& nameHolds, int error, int passing = 0) {
         std::lock_guard<std::mutex> guard(mutex_);
-        faults_.push_back({call, nameHolds, error});
+        faults_.push_back({call, nameHolds, error, passing});
     }
     void Heal(const std::string& nameHolds) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -1051,12 +1091,17 @@ class InjectedFaults {
         FileCall call;
         std::string nameHolds;
         int error;
+        int passing;
     };
     static int Answer(FileCall call, const std::string& path) {
         std::lock_guard<std::mutex> guard(mutex_);
         calls_.emplace_back(call, path);
-        for (const Fault& f : faults_) {
+        for (Fault& f : faults_) {
             if (f.call == call && path.find(f.nameHolds) != std::string::npos) {
+                if (f.passing > 0) {
+                    --f.passing;
+                    return 0;
+                }
                 return f.error;
             }
         }
@@ -1258,31 +1303,99 @@ TEST_F(OutputFilesTest, AFailedWriteUnderNoSchedulingResumesAtTheNextMeasurement
 }
 
 TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAgain) {
+    // The ceiling lets the record's first write through in part; the next
+    // write fails, with the file-size error itself or an I/O error in its
+    // place, and so does the cut back.
+    struct Case {
+        const char* what;
+        int error;  // in place of the file-size error; 0: that one
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {"an I/O error: the same file goes on", EIO, true},
+        {"the largest size: the next number goes on", 0, false},
+    };
     const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
     const std::string line = NumberedLine(1);
     Io.fileMode = FILE_MODE_NO_SCHEDULING;
-    ConfigurationEntry entry = Entry("Ch 5");
-    ASSERT_EQ(CheckFile(entry.logFile), 1);
-    const std::string name = OutputFileName(entry.logFile);
-    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
-    InjectedFaults faults;
-    {
-        FileSizeCeiling ceiling(header.size() + line.size() + 10);
-        ASSERT_TRUE(ceiling.Set());
-        faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
-        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
-    }
-    EXPECT_EQ(entry.logFile.handle, -1);
-    EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size())
-        << "the torn bytes uncounted";
-    ASSERT_EQ(ReadWholeFile(name), header + line + NumberedLine(2).substr(0, 10)) << "still torn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ConfigurationEntry entry = Entry("Ch 5");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        const std::string name = OutputFileName(entry.logFile);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+        InjectedFaults faults;
+        {
+            FileSizeCeiling ceiling(header.size() + line.size() + 10);
+            ASSERT_TRUE(ceiling.Set());
+            faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+            if (c.error != 0) {
+                faults.Fail(FileCall::Write, "Log_Site_Ch 5[", c.error, 1);
+            }
+            EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
+        }
+        EXPECT_EQ(entry.logFile.handle, -1);
+        EXPECT_EQ(entry.logFile.writeError, c.error != 0 ? c.error : EFBIG);
+        EXPECT_EQ(entry.logFile.bytesWritten, header.size() + line.size())
+            << "the torn bytes uncounted";
+        ASSERT_EQ(ReadWholeFile(name), header + line + NumberedLine(2).substr(0, 10))
+            << "still torn";
 
-    faults.Heal("Log_Site_Ch 5[");
-    ASSERT_EQ(CheckFile(entry.logFile), 1);
-    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
-    Close(entry);
-    EXPECT_EQ(OutputFileName(entry.logFile), name);
-    EXPECT_EQ(ReadWholeFile(name), header + line + NumberedLine(3));
+        faults.Heal("Log_Site_Ch 5[");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
+        Close(entry);
+        if (c.sameFile) {
+            EXPECT_EQ(OutputFileName(entry.logFile), name);
+            EXPECT_EQ(ReadWholeFile(name), header + line + NumberedLine(3));
+            EXPECT_EQ(FileNamesIn(folder).size(), 1u);
+        } else {
+            EXPECT_EQ(ReadWholeFile(name), header + line);
+            EXPECT_EQ(OutputFileName(entry.logFile),
+                      entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
+            EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(3));
+            EXPECT_EQ(FileNamesIn(folder).size(), 2u);
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(OutputFilesTest, AFileAtTheLargestSizeItMayHaveGoesOnInTheNextNumber) {
+    // The file system's largest file, or the process's file-size limit,
+    // reached for good by files that hold lines: they take no line again,
+    // new files do. Every other failure goes on in the same file (above).
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    InjectedFaults faults;
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    MeasureAll(entries, 1);
+    const std::size_t writes = faults.Calls(FileCall::Write, "[000].csv");
+    faults.Fail(FileCall::Write, "[000].csv", EFBIG);
+    MeasureAll(entries, 2);
+    EXPECT_EQ(MessageText(), StoppedText("03-05-2024, 10:07:30", " for 2 files: File too large"));
+
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 0));
+    MeasureAll(entries, 3);
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+    MeasureAll(entries, 4);
+    Close(entries[0]);
+    EXPECT_EQ(faults.Calls(FileCall::Write, "[000].csv") - writes, 2u)
+        << "each full file refused one line, and was not tried again";
+    const std::string folder = temp_.path();
+    EXPECT_EQ(FileNamesIn(folder), (std::vector<std::string>{
+                                       "Log_Site_Ch 5[2024-03-05 10-07][000].csv",
+                                       "Log_Site_Ch 5[2024-03-05 10-07][001].csv",
+                                       "Measure_Site_Ch 5[2024-03-05 10-07][000].csv",
+                                       "Measure_Site_Ch 5[2024-03-05 10-07][001].csv",
+                                   }));
+    const std::string logHeader = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string rfHeader = kExpectedHeaders[OUTPUT_FILE_DVBT2];
+    ExpectFiles(folder, FilesOf(folder, "Log", "Ch 5"),
+                {logHeader + NumberedLine(1), logHeader + NumberedLine(3) + NumberedLine(4)});
+    ExpectFiles(folder, FilesOf(folder, "Measure", "Ch 5"),
+                {rfHeader + RfLineOf(1), rfHeader + RfLineOf(3) + RfLineOf(4)});
 }
 
 TEST_F(OutputFilesTest, NoSpaceWhileTheFreeSpaceCheckReportsRoomResumesOnceThereIsRoom) {

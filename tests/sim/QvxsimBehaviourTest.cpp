@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,18 @@ class Instrument {
         args.insert(args.end(), triples.begin(), triples.end());
         return tools.Run("snmpset", args);
     }
+    // The value of oid when its read is over before since + within: what
+    // the instrument held then. Nothing when a busy machine let the read
+    // come later, when the state it would show may already have moved on.
+    std::optional<std::string> ReadWithin(const std::string& oid,
+                                          std::chrono::steady_clock::time_point since,
+                                          std::chrono::milliseconds within) {
+        std::string value = Get(oid);
+        if (std::chrono::steady_clock::now() - since >= within) {
+            return std::nullopt;
+        }
+        return value;
+    }
     // Polls until the value reads want, at most limit of real time.
     bool WaitFor(const std::string& oid, const std::string& want,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -94,18 +107,29 @@ json OnePort(const json& behaviour, const json& log = json::object()) {
 // Runs at ORVANE_TIME_SCALE 0.01: 100 s of program time last a second.
 TEST(QvxsimBehaviour, MonitoringLightsTheLedAndLogsTheStopAfterTheirDelays) {
     Instrument qvx(OnePort({{"ledDelay", 40.0}, {"stopEventDelay", 40.0}}));
+    // Both delays last 0.4 s from the simulator's handling of the SET, which
+    // comes after the clock is read here: a state seen sooner than 0.39 s
+    // after that reading was seen inside the delay.
+    const auto delay = std::chrono::milliseconds(390);
     EXPECT_EQ(qvx.Get(LED), "0") << "grey before any start";
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(qvx.Set({MONITORING, "i", "1"}).status, 0);
-    EXPECT_EQ(qvx.Get(LED), "0") << "lit before its 0.4 s";
+    if (const auto early = qvx.ReadWithin(LED, started, delay)) {
+        EXPECT_EQ(*early, "0") << "lit before its 0.4 s";
+    }
     ASSERT_TRUE(qvx.WaitFor(LED, "1"));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(390));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, delay) << "lit before its 0.4 s";
     // The start logged 406; the stop logs 407 only after its delay.
     ASSERT_EQ(qvx.Get(Event(1)), "406");
+    const auto stopped = std::chrono::steady_clock::now();
     ASSERT_EQ(qvx.Set({MONITORING, "i", "2"}).status, 0);
-    EXPECT_EQ(qvx.Get(COUNT), "1");
+    if (const auto early = qvx.ReadWithin(COUNT, stopped, delay)) {
+        EXPECT_EQ(*early, "1") << "the stop logged before its 0.4 s";
+    }
     EXPECT_EQ(qvx.Get(LED), "0") << "grey again once stopped";
     ASSERT_TRUE(qvx.WaitFor(COUNT, "2"));
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, delay)
+        << "the stop logged before its 0.4 s";
     EXPECT_EQ(qvx.Get(Event(2)), "407");
 
     qvx.sim.SetBehaviour(1, 1, {{"ledDelay", -1}, {"stopEventDelay", -1}, {"tsSyncLoss", false}});
@@ -167,14 +191,19 @@ TEST(QvxsimBehaviour, WritesApplyAllOrNothingAndRefusalsEndAsScripted) {
     EXPECT_EQ(qvx.Set({NAME, "s", "!!Feed"}).status, 0);
     EXPECT_EQ(qvx.Get(NAME), "!!Feed");
 
-    // A fault for 30 s of program time (0.3 s here) ends by itself.
+    // A fault for 30 s of program time (0.3 s here) ends by itself, and not
+    // before: it is timed from the simulator's handling of the command,
+    // after the clock is read here, so no write succeeds sooner than 0.3 s
+    // after that reading, however late a busy machine lets the first come.
+    const auto faulted = std::chrono::steady_clock::now();
     qvx.sim.SetFault(
         {{"oid", MONITORING}, {"fault", "error-status"}, {"status", "genErr"}, {"for", 30}});
-    EXPECT_NE(qvx.Set({MONITORING, "i", "1"}).status, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = faulted + std::chrono::seconds(10);
     int status = -1;
     while (status != 0 && std::chrono::steady_clock::now() < deadline) {
         status = qvx.Set({MONITORING, "i", "1"}).status;
     }
     EXPECT_EQ(status, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - faulted, std::chrono::milliseconds(290))
+        << "the fault ended before its 0.3 s";
 }
