@@ -63,7 +63,7 @@ TEST_F(Outage, EveryThreadRetriesThroughTheOutageAndResumesWithNothingLeftOver) 
     ASSERT_TRUE(RecordedErrors().empty());
     const ProcessResources before = CountProcessResources();
 
-    sim_->Stop();
+    sim_->Silence();  // gone, and its address kept from other tests' simulators
     const double downAt = ClockSeconds();
     ASSERT_TRUE(WaitFor([&] { return ClockSeconds() - downAt >= kOutageSeconds; }, 120000));
     const std::vector<ShownError> during = RecordedErrors();

@@ -128,7 +128,7 @@ TEST_F(HaloRouter, SwitchesOutsideTheCountsAreRefused) {
 }
 
 TEST_F(HaloRouter, ARouterThatDoesNotAnswerGivesNoCounts) {
-    sim_.Stop();
+    sim_.Silence();
     Router.inputCount = 16;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RouterGetInputs(), 0);

@@ -546,7 +546,7 @@ TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     file.replace(file.find(from), from.size(), sim_->Address());
     const std::string path = files_ / "silent.cfg";
     std::ofstream(path, std::ios::binary) << file;
-    sim_->Stop();
+    sim_->Silence();
 
     for (const bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "quit" : "Abort");

@@ -85,7 +85,7 @@ TEST_P(SessionEndPopupsTest, SigtermEndsTheProgramWithinFiveSeconds) {
     const Case& c = GetParam();
     QvxSim sim(Scenario(*c.family != '\0' ? c.family : "QVX"));
     if (*c.family == '\0') {
-        sim.Stop();  // an address that answers nothing
+        sim.Silence();  // an address that answers nothing
     }
     environment_.push_back("ORVANE_INSTRUMENT_ADDRESS=" + sim.Address());
     environment_.push_back(std::string("ORVANE_TEST_OPERATOR=") + c.script);

@@ -123,12 +123,44 @@ int QvxSim::Stop() {
     if (pid_ <= 0) {
         return exitStatus_;
     }
-    exitStatus_ = EndChild(pid_);
+    if (silenced_) {
+        // A frozen process would take SIGTERM only when continued, and then
+        // answer what waited in its socket first.
+        kill(pid_, SIGKILL);
+        exitStatus_ = WaitForChild(pid_, 5000);
+        silenced_ = false;
+    } else {
+        exitStatus_ = EndChild(pid_);
+    }
     pid_ = -1;
     return exitStatus_;
 }
 
+void QvxSim::Silence() {
+    if (pid_ <= 0 || silenced_) {
+        return;
+    }
+    if (control_ >= 0) {
+        close(control_);
+        control_ = -1;
+    }
+    if (kill(pid_, SIGSTOP) != 0) {
+        throw std::runtime_error("qvxsim cannot be silenced");
+    }
+    // Silent only once it stops: a request in flight would still be answered.
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
+        exitStatus_ = ExitStatusOf(status);
+        pid_ = -1;
+        throw std::runtime_error("qvxsim ended instead of stopping");
+    }
+    silenced_ = true;
+}
+
 void QvxSim::Restart() {
+    if (silenced_) {
+        Stop();  // the address is free only for the moment of the new start
+    }
     if (pid_ > 0) {
         throw std::runtime_error("qvxsim is still running");
     }

@@ -60,7 +60,13 @@ class QvxSim {
     // Ends the simulator with SIGTERM and returns its exit status (128 plus
     // the signal when it had to be killed). Later calls return the same.
     int Stop();
-    // Starts a stopped simulator again on the same address from its
+    // Freezes the simulator (SIGSTOP): its address stays bound, so that no
+    // simulator of another test started meanwhile can take it, and nothing
+    // there answers any more. For an instrument that has gone silent; a
+    // stopped simulator's free address could be answering again at once.
+    // Stop ends it as before; Restart starts it afresh on the address.
+    void Silence();
+    // Starts a stopped (or silenced) simulator again on the same address from its
     // scenario, as an instrument that comes back after a power cut: its
     // state and its request log begin afresh. Throws when the address has
     // been taken meanwhile or it does not answer.
@@ -78,6 +84,7 @@ class QvxSim {
     int control_ = -1;
     std::string buffered_;
     int exitStatus_ = -1;
+    bool silenced_ = false;
 };
 
 // The qvxsim program of this build.
