@@ -102,12 +102,15 @@ endfunction()
 
 # orvane_objects(<out-var> SOURCES ... [LIBS ...] [INCLUDES ...] [DEFINITIONS ...])
 # One object library per source file, made once in the whole build: a test
-# source or fixture that several programs link (one per edition, or one per
-# test) is compiled once, with the usage requirements of the first program
-# that names it, and linked into each. <out-var> names the libraries for the
-# programs to link.
+# or fuzz source that several programs link (one per edition) is compiled
+# once and linked into each. <out-var> names the libraries for the programs
+# to link. A source has one set of flags: a second caller that asks for it
+# with other LIBS, INCLUDES or DEFINITIONS stops the configure step, since
+# its own would be silently ignored. Code that several tests share is a
+# fixture library (orvane_fixture), not a source named twice.
 function(orvane_objects out)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
+  set(flags "LIBS ${ARG_LIBS}; INCLUDES ${ARG_INCLUDES}; DEFINITIONS ${ARG_DEFINITIONS}")
   set(libraries)
   foreach(source IN LISTS ARG_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
@@ -119,6 +122,18 @@ function(orvane_objects out)
       target_link_libraries(${library} PUBLIC ${ARG_LIBS})
       target_include_directories(${library} PRIVATE ${ARG_INCLUDES})
       target_compile_definitions(${library} PRIVATE ${ARG_DEFINITIONS})
+      set_property(TARGET ${library} PROPERTY ORVANE_OBJECTS_FLAGS "${flags}")
+      set_property(TARGET ${library} PROPERTY ORVANE_OBJECTS_CALLER
+                   "${CMAKE_CURRENT_LIST_FILE}")
+    else()
+      get_target_property(first ${library} ORVANE_OBJECTS_FLAGS)
+      if(NOT first STREQUAL flags)
+        get_target_property(caller ${library} ORVANE_OBJECTS_CALLER)
+        message(FATAL_ERROR
+                "${relative} is compiled once, for ${caller} with\n  ${first}\n"
+                "and ${CMAKE_CURRENT_LIST_FILE} asks for it with\n  ${flags}\n"
+                "Make it a fixture library that both link.")
+      endif()
     endif()
     list(APPEND libraries ${library})
   endforeach()
