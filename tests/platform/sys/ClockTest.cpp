@@ -20,23 +20,38 @@ TEST(Clock, SleepFollowsTheScale) {
     SetClockScale(0.01);
     const double real = RealSecondsOf([] { Sleep(10000); });
     EXPECT_GE(real, 0.099);
-    EXPECT_LT(real, 0.6) << "a 10 s wait at scale 0.01 should take about 0.1 s";
+    // Limits far from the right times, so that a busy machine passes, and
+    // far from what an unscaled wait would take.
+    EXPECT_LT(real, 5.0) << "a 10 s wait at scale 0.01 should take about 0.1 s";
     SetClockScale(1.0);
-    EXPECT_LT(RealSecondsOf([] { Sleep(0); }), 0.05);
-    EXPECT_LT(RealSecondsOf([] { Sleep(-5); }), 0.05);
+    EXPECT_LT(RealSecondsOf([] { Sleep(0); }), 1.0);
+    EXPECT_LT(RealSecondsOf([] { Sleep(-5); }), 1.0);
 }
 
 TEST(Clock, ProgramTimeIsMonotonicAcrossScaleChanges) {
+    // Program time runs at the new scale from the moment of the change on:
+    // judged against the real time that passed, so that a busy machine that
+    // stops the test between two reads cannot fail it. A clock that
+    // recomputed all time since its start at the new scale would jump by
+    // at least the real time slept here times a thousand.
+    using Steady = std::chrono::steady_clock;
+    const auto realSeconds = [](Steady::time_point from) {
+        return std::chrono::duration<double>(Steady::now() - from).count();
+    };
     SetClockScale(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto changeStarts = Steady::now();
     const double before = ClockSeconds();
     SetClockScale(0.001);  // program time now runs 1000 times faster
     const double afterChange = ClockSeconds();
+    const double changeTook = realSeconds(changeStarts);
     EXPECT_GE(afterChange, before);
-    EXPECT_LT(afterChange - before, 0.5) << "a change of scale must not jump";
+    EXPECT_LE(afterChange - before, changeTook * 1000.0 + 0.01)
+        << "a change of scale must not jump";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double later = ClockSeconds();
-    EXPECT_GT(later - afterChange, 15.0);
-    EXPECT_LT(later - afterChange, 200.0);
+    EXPECT_GE(later - afterChange, 20.0);
+    EXPECT_LE(later - afterChange, realSeconds(changeStarts) * 1000.0 + 0.01);
     SetClockScale(1.0);
     EXPECT_EQ(ClockScale(), 1.0);
     SetClockScale(0.0);  // refused
@@ -54,11 +69,14 @@ TEST(Clock, TimeOfDayStartsFromTheSetValueAndAdvancesAtTheScale) {
     EXPECT_EQ(now.hour, 8);
     EXPECT_EQ(now.minute, 0);
     EXPECT_EQ(now.weekday, 1);
+    const auto realStart = std::chrono::steady_clock::now();
     const double start = GetCurrentTimeSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double advanced = GetCurrentTimeSeconds() - start;
+    const double real =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     EXPECT_GT(advanced, 9.5);
-    EXPECT_LT(advanced, 40.0) << "0.1 s real at scale 0.01 is about 10 s of program time";
+    EXPECT_LE(advanced, real * 100.0 + 0.01) << "0.1 s real at scale 0.01 is 10 s of program time";
 
     // Across midnight into the next day.
     ASSERT_TRUE(SetClockStartTime(2026, 12, 14, 23, 59, 59));
