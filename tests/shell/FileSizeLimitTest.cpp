@@ -23,8 +23,8 @@ namespace {
 
 // The longest any one state may take to come.
 constexpr int kStateLimitMs = 60000;
-// Room for the settings, recover and registry files the program saves at
-// the cycle start, and for a header and some lines of each CSV file.
+// Room for a header and some lines of each CSV file, and for the settings,
+// recover and registry files the program saves again while it runs.
 constexpr rlim_t kFileSizeLimit = 4096;
 
 class FileSizeLimitTest : public SpawnedProgramTest {
@@ -74,8 +74,19 @@ TEST_F(FileSizeLimitTest, TheProgramOutlivesItsLimitAndGoesOnInTheNextFile) {
 
     // Started with "Run last settings": the cycles start by themselves.
     Start({program_, recover, "1"});
+    // The limit comes once the first measurement file is open, not at the
+    // start: ThreadSanitizer's runtime writes a file of its own while the
+    // program starts, and dies on a bus error when that file cannot grow.
+    ASSERT_TRUE(
+        WaitFor([&] { return Ended() || !FileEnding("][000].csv").empty(); }, kStateLimitMs))
+        << "no measurement file\n"
+        << ReadText(temp_ / "program.log");
+    ASSERT_FALSE(Ended()) << "status " << endStatus_ << "\n" << ReadText(temp_ / "program.log");
     const rlimit limit{kFileSizeLimit, kFileSizeLimit};
     ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr), 0);
+    for (const auto& item : std::filesystem::directory_iterator(out_)) {
+        ASSERT_LT(item.file_size(), kFileSizeLimit / 2) << item.path() << " grew before its limit";
+    }
 
     ASSERT_TRUE(
         WaitFor([&] { return Ended() || !FileEnding("][001].csv").empty(); }, kStateLimitMs))
