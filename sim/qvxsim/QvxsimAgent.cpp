@@ -137,6 +137,7 @@ int ReceiveRequest(int operation, netsnmp_session* session, int requestId, netsn
         replyChange = ReplyChange{};
         SimRequestRecord record;
         record.time = SimClockSeconds();
+        const SimRequestMoment moment(record.time);
         record.type = pdu->command == SNMP_MSG_GET       ? SimRequestType::Get
                       : pdu->command == SNMP_MSG_GETNEXT ? SimRequestType::GetNext
                                                          : SimRequestType::Set;

@@ -9,6 +9,8 @@
 namespace {
 
 const auto clockStart = std::chrono::steady_clock::now();
+// The simulator answers one request at a time, on its one thread.
+std::optional<double> requestMoment;
 
 bool IsNumberType(std::uint8_t type) {
     switch (type) {
@@ -133,7 +135,18 @@ double SimProgramSeconds() {
 }
 
 double SimClockSeconds() {
+    if (requestMoment) {
+        return *requestMoment;
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
+}
+
+SimRequestMoment::SimRequestMoment(double clockSeconds) {
+    requestMoment = clockSeconds;
+}
+
+SimRequestMoment::~SimRequestMoment() {
+    requestMoment.reset();
 }
 
 std::optional<double> ParseNumberText(const std::string& text) {

@@ -202,8 +202,20 @@ std::string SimOidText(const SimOid& oid);
 // none for anything else, including blanks, "nan" and "inf".
 std::optional<double> ParseNumberText(const std::string& text);
 
-// Seconds since the simulator started, on a monotonic clock.
+// Seconds since the simulator started, on a monotonic clock. While a
+// request is being answered (SimRequestMoment), the moment it arrived.
 double SimClockSeconds();
+
+// The instrument judges a request as it stood when the request arrived,
+// the moment its log records: a busy machine that is slow to answer (or to
+// take a SET's effect) must not move the moment a delay starts or ends.
+class SimRequestMoment {
+  public:
+    explicit SimRequestMoment(double clockSeconds);
+    ~SimRequestMoment();
+    SimRequestMoment(const SimRequestMoment&) = delete;
+    SimRequestMoment& operator=(const SimRequestMoment&) = delete;
+};
 
 // The program's time scale, which every delay of the instrument follows: a
 // delay of d seconds lasts d times the scale. Read once from
