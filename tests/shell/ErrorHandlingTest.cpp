@@ -92,14 +92,21 @@ TEST_F(ErrorHandlingTest, MeasurementThreadsShowTheirErrorsOneAtATimeInTheirOrde
     std::vector<MeasureThreadContext> contexts(kThreads);
     std::vector<std::thread> threads;
     std::vector<int> results(kThreads, -1);
+    // Each error shows for 0.8 s (40 slices of 2 s at a hundredth): long
+    // enough for the next threads to queue behind it and for the test to
+    // see it, however slowly a busy machine starts them.
+    constexpr int kSliceMs = 2000;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             results[static_cast<std::size_t>(i)] =
-                Handle("error " + std::to_string(i), i + 1, &contexts[static_cast<std::size_t>(i)]);
+                Handle("error " + std::to_string(i), i + 1, &contexts[static_cast<std::size_t>(i)],
+                       kSliceMs);
         });
         // Each queues before the next starts, so the order is known.
-        ASSERT_TRUE(
-            WaitUntil([&] { return Gui.errorQueue.Count() == static_cast<std::size_t>(i + 1); }));
+        if (!WaitUntil([&] { return Gui.errorQueue.Count() == static_cast<std::size_t>(i + 1); })) {
+            ADD_FAILURE() << "thread " << i << " did not queue behind the others";
+            break;
+        }
     }
     std::vector<std::string> shown;
     while (shown.size() < kThreads && WaitUntil([&] {
