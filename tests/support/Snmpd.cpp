@@ -27,13 +27,7 @@ constexpr auto START_LIMIT = std::chrono::seconds(15);
 Snmpd::Snmpd(std::vector<std::string> view) : view_(std::move(view)) {
     socket_ = folder_ / "agentx.sock";
     std::filesystem::create_directories(folder_ / "persist");
-    const int first = FirstLoopbackHost();
-    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        if (TryStart(LoopbackHostAddress(first, attempt))) {
-            return;
-        }
-    }
-    throw std::runtime_error("snmpd found no free loopback address");
+    StartOnAFreeAddress();
 }
 
 Snmpd::~Snmpd() {
@@ -51,9 +45,22 @@ void Snmpd::Start() {
     if (pid_ > 0) {
         return;
     }
+    // Another test's simulator or snmpd may have taken the address while
+    // this one was down: the sub-agent knows only the socket, so any free
+    // address serves.
     if (!TryStart(address_)) {
-        throw std::runtime_error("snmpd cannot start again on " + address_);
+        StartOnAFreeAddress();
     }
+}
+
+void Snmpd::StartOnAFreeAddress() {
+    const int first = FirstLoopbackHost();
+    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
+        if (TryStart(LoopbackHostAddress(first, attempt))) {
+            return;
+        }
+    }
+    throw std::runtime_error("snmpd found no free loopback address");
 }
 
 bool Snmpd::TryStart(const std::string& address) {

@@ -41,11 +41,12 @@ class Snmpd {
 
     // Ends snmpd (SIGTERM) and waits for its end.
     void Stop();
-    // Starts it again on the same address and socket, and waits until it
-    // answers.
+    // Starts it again on the same socket, and waits until it answers: on
+    // the same address while that is free, else on another (Address()).
     void Start();
 
   private:
+    void StartOnAFreeAddress();
     bool TryStart(const std::string& address);
 
     TempFolder folder_;
