@@ -79,15 +79,11 @@ TEST_F(ActivationTest, AnExternalRoutersCountsAreReadAndItsOutputLimited) {
 
 TEST_F(ActivationTest, ARouterThatDoesNotAnswerIsRetriedUntilAbort) {
     QvxSim instrument(Scenario("demo.json"));
-    std::string silentAddress;
-    {
-        // Its address, with nobody listening once it has ended.
-        VikinxSim gone("normal", 16, 16);
-        silentAddress = gone.Address();
-        gone.Stop();
-    }
+    // Its address, with nobody listening once it has ended.
+    VikinxSim gone("normal", 16, 16);
+    gone.Refuse();
     Router.type = ROUTER_TYPE_VIKINX;
-    Router.address = silentAddress;
+    Router.address = gone.Address();
     Target(instrument.Address(), "private");
     ASSERT_EQ(StartActivateConfigurationTable(1), 1);
     const std::string text =

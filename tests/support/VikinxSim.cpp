@@ -1,9 +1,12 @@
 #include "VikinxSim.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,11 +124,29 @@ VikinxSim::~VikinxSim() {
 }
 
 void VikinxSim::Stop() {
+    if (held_ >= 0) {
+        close(held_);
+        held_ = -1;
+    }
     if (pid_ <= 0) {
         return;
     }
     EndChild(pid_);
     pid_ = -1;
+}
+
+void VikinxSim::Refuse() {
+    Stop();
+    // Without SO_REUSEADDR: the simulator's listener sets it, and Linux lets
+    // a second socket bind a port only when both do.
+    held_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_port = htons(4381);
+    if (held_ < 0 || inet_pton(AF_INET, address_.c_str(), &port.sin_addr) != 1 ||
+        bind(held_, reinterpret_cast<const sockaddr*>(&port), sizeof(port)) != 0) {
+        throw std::runtime_error("vikinxsim's address " + address_ + " cannot be held");
+    }
 }
 
 void VikinxSim::Restart(const std::string& mode) {

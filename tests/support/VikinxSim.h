@@ -31,6 +31,11 @@ class VikinxSim {
     std::vector<std::string> Log() const;
     // Ends it with SIGTERM (SIGKILL after 5 s); later calls do nothing.
     void Stop();
+    // Ends it and keeps its address: its port is held by a socket that does
+    // not listen, so a connect is refused as with nobody there, and no
+    // simulator of another test can take the address and answer meanwhile.
+    // Stop, Restart and the end of the object let the address go.
+    void Refuse();
     // Ends it and starts it again on the same address in another mode: a
     // router that is repaired or replaced while the program talks to it.
     void Restart(const std::string& mode);
@@ -43,6 +48,7 @@ class VikinxSim {
     int inputs_ = 0;
     int outputs_ = 0;
     pid_t pid_ = -1;
+    int held_ = -1;
 };
 
 // The vikinxsim program of this build.
