@@ -546,8 +546,11 @@ int WriteText(OutputFile& file, const std::string& text) {
         if (done > 0) {
             TruncateFile(file, file.handle, before);
         }
+        // Nothing counted: the file is one this measurement opened, and its
+        // header tore; it goes whether or not the cut worked, so that an
+        // attempt that fails leaves no file behind.
         struct stat info {};
-        if (fstat(file.handle, &info) == 0 && info.st_size == 0) {
+        if (before == 0 || (fstat(file.handle, &info) == 0 && info.st_size == 0)) {
             unlink(OutputFileName(file).c_str());
         }
         CloseOutputFile(file);
@@ -600,11 +603,34 @@ int CutBackTornRecord(const OutputFile& file, int fd) {
     return 0;
 }
 
+// The length of the file up to the end of its last line (0 where it holds
+// none, or where it cannot be read). The files' lines end with CR LF, and
+// no field holds a line feed.
+std::uint64_t LastLineEnd(int fd, std::uint64_t size) {
+    char block[4096];
+    std::uint64_t end = size;
+    while (end > 0) {
+        const std::uint64_t start = end > sizeof block ? end - sizeof block : 0;
+        const ssize_t n =
+            pread(fd, block, static_cast<std::size_t>(end - start), static_cast<off_t>(start));
+        if (n <= 0) {
+            return 0;
+        }
+        for (ssize_t i = n - 1; i >= 0; --i) {
+            if (block[i] == '\n') {
+                return start + static_cast<std::uint64_t>(i) + 1;
+            }
+        }
+        end = start;
+    }
+    return 0;
+}
+
 // Opens the file of the current name again after a failure, to go on after
 // its last whole line; where it is gone, the stamp's next number takes its
 // place.
 int AppendAgain(OutputFile& file) {
-    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = OpenFile(OutputFileName(file), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -612,6 +638,19 @@ int AppendAgain(OutputFile& file) {
         }
         NoteFileLost(file, error);
         return 0;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < file.bytesWritten) {
+        // Lines counted as written were lost with the failure (a disk or a
+        // share that failed before they reached it): the file may end inside
+        // a line, and the count no longer tells where its lines end. It
+        // keeps what is whole, and the stamp's next number goes on.
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        if (const std::uint64_t end = LastLineEnd(fd, size); end < size) {
+            TruncateFile(file, fd, end);
+        }
+        close(fd);
+        return CreateFileWithNewSequenceNumber(file);
     }
     if (const int error = CutBackTornRecord(file, fd); error != 0) {
         close(fd);
@@ -621,6 +660,19 @@ int AppendAgain(OutputFile& file) {
     file.handle = fd;
     NoteFileWrites(file);
     return 1;
+}
+
+// A shut file that the next file takes over from keeps its last whole line:
+// its torn record may not have been cut back when it tore.
+void CutBackShutFile(const OutputFile& file) {
+    if (file.bytesWritten == 0) {
+        return;
+    }
+    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        CutBackTornRecord(file, fd);
+        close(fd);
+    }
 }
 
 // The file reached the largest size that its file system or the process's
@@ -639,11 +691,7 @@ int GoOnAfterTheLargestSize(OutputFile& file) {
     }
     // Cutting back needs no room: a file at its largest size can still
     // lose its torn record.
-    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        CutBackTornRecord(file, fd);
-        close(fd);
-    }
+    CutBackShutFile(file);
     return CreateFileWithNewSequenceNumber(file);
 }
 
@@ -780,7 +828,11 @@ std::string OutputFileName(const OutputFile& file) {
 int CheckFile(OutputFile& file) {
     const DateTime now = GetCurrentDateTime();
     if (file.handle < 0) {
-        if (file.writeError == 0 || file.stampInUse == 0 || TimeElementChanged(file, now)) {
+        if (file.writeError == 0 || file.stampInUse == 0) {
+            return CreateFileWithNewTimestamp(file);
+        }
+        if (TimeElementChanged(file, now)) {
+            CutBackShutFile(file);
             return CreateFileWithNewTimestamp(file);
         }
         // Lost within its stamp: the same file again where it holds lines
@@ -789,6 +841,7 @@ int CheckFile(OutputFile& file) {
             return OpenFreeSequenceNumber(file);
         }
         if (SizeLimitReached(file)) {
+            CutBackShutFile(file);
             return CreateFileWithNewSequenceNumber(file);
         }
         if (file.writeError == EFBIG) {
@@ -796,11 +849,13 @@ int CheckFile(OutputFile& file) {
         }
         return AppendAgain(file);
     }
-    if (WasRemoved(file)) {
-        return CreateFileWithNewSequenceNumber(file);
-    }
+    // A new period first: a file removed at its period's end is followed by
+    // the new period's file, not by a number of the old stamp.
     if (TimeElementChanged(file, now)) {
         return CreateFileWithNewTimestamp(file);
+    }
+    if (WasRemoved(file)) {
+        return CreateFileWithNewSequenceNumber(file);
     }
     if (SizeLimitReached(file)) {
         return CreateFileWithNewSequenceNumber(file);

@@ -1363,6 +1363,98 @@ TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAg
     }
 }
 
+TEST_F(OutputFilesTest, EveryFileThatAFailureLeftEndsWithItsLastWholeLine) {
+    // What a failure can leave behind: a header torn in a new file, a line
+    // torn in a file that the next period's file takes over from, and a
+    // file that lost lines already counted (a disk or a share that failed
+    // before they reached it). Cut-backs fail along with the writes.
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(1);
+    Io.fileMode = FILE_MODE_EVERY_MINUTE;
+    const std::string folder = temp_ / "out";
+    const auto fresh = [&] {
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+    };
+
+    {
+        SCOPED_TRACE("a torn header");
+        fresh();
+        ConfigurationEntry entry = Entry("Ch 5");
+        InjectedFaults faults;
+        faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+        FileSizeCeiling ceiling(header.size() / 2);
+        ASSERT_TRUE(ceiling.Set());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(CheckFile(entry.logFile), 0);
+            EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{}) << "attempt " << attempt;
+        }
+    }
+    {
+        SCOPED_TRACE("a torn line, then a new period");
+        fresh();
+        ConfigurationEntry entry = Entry("Ch 5");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        const std::string first = OutputFileName(entry.logFile);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+        InjectedFaults faults;
+        {
+            FileSizeCeiling ceiling(header.size() + line.size() + 10);
+            ASSERT_TRUE(ceiling.Set());
+            faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+            EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
+        }
+        ASSERT_EQ(ReadWholeFile(first), header + line + NumberedLine(2).substr(0, 10));
+        faults.Heal("Log_Site_Ch 5[");
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
+        Close(entry);
+        EXPECT_EQ(ReadWholeFile(first), header + line);
+        EXPECT_EQ(OutputFileName(entry.logFile),
+                  entry.logFile.pathPrefix + "[2024-03-05 10-08][000].csv");
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(3));
+    }
+    {
+        SCOPED_TRACE("lines lost after they were counted");
+        fresh();
+        ConfigurationEntry entry = Entry("Ch 5");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        const std::string first = OutputFileName(entry.logFile);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 1);
+        InjectedFaults faults;
+        faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0);
+        // The share comes back without the end of the second line.
+        std::filesystem::resize_file(first, header.size() + line.size() + 5);
+        faults.Heal("Log_Site_Ch 5[");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
+        Close(entry);
+        EXPECT_EQ(ReadWholeFile(first), header + line);
+        EXPECT_EQ(OutputFileName(entry.logFile),
+                  entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OutputFilesTest, AFileRemovedAtItsPeriodsEndIsFollowedByTheNewPeriodsFile) {
+    Io.fileMode = FILE_MODE_EVERY_MINUTE;
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+    ASSERT_EQ(unlink(OutputFileName(entry.logFile).c_str()), 0);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 1);
+    Close(entry);
+    EXPECT_EQ(FileNamesIn(temp_.path()),
+              std::vector<std::string>{"Log_Site_Ch 5[2024-03-05 10-08][000].csv"});
+}
+
 TEST_F(OutputFilesTest, AFileAtTheLargestSizeItMayHaveGoesOnInTheNextNumber) {
     // The file system's largest file, or the process's file-size limit,
     // reached for good by files that hold lines: they take no line again,
