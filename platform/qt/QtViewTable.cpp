@@ -799,6 +799,20 @@ TableControlView::TableControlView(int panel, const ControlSnapshot& s, QWidget*
         SetTableScrollOffset(p, c, table_->horizontalScrollBar()->value(),
                              table_->verticalScrollBar()->value());
     };
+    // A move of a scroll bar outside an apply is the operator's (a drag, the
+    // wheel, a key, a click on a cell partly out of view), unless it only
+    // cut the place to a range that shrank: the place stays, for the table
+    // to show again once it is large enough, as after a rebuild that a
+    // worker thread makes while the window draws it half-done.
+    auto follow = [this](QScrollBar* bar, int& place) {
+        QObject::connect(bar, &QScrollBar::valueChanged, table_, [bar, &place](int value) {
+            if (!Applying::Active() && value != std::clamp(place, bar->minimum(), bar->maximum())) {
+                place = value;
+            }
+        });
+    };
+    follow(table_->horizontalScrollBar(), placeAcross_);
+    follow(table_->verticalScrollBar(), placeDown_);
     QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, report);
     QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, report);
 
@@ -879,8 +893,8 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     // the program asks for a place, it asks for that alone (below).
     QScrollBar* across = table_->horizontalScrollBar();
     QScrollBar* down = table_->verticalScrollBar();
-    const int keptX = across->value();
-    const int keptY = down->value();
+    const int shownX = across->value();
+    const int shownY = down->value();
     if (t.full) {
         mirror_->ApplyFull(t);
     } else {
@@ -899,14 +913,16 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
         // place is put back within them, not within the old ones.
         table_->doItemsLayout();
     }
-    across->setValue(keptX);
-    down->setValue(keptY);
+    across->setValue(placeAcross_);
+    down->setValue(placeDown_);
     // A request made before this view showed the table was for no place
     // the operator had.
     if (t.showRequest > showRequest_) {
         const QModelIndex shown = mirror_->index(t.shownCell.y - 1, t.shownCell.x - 1);
         if (applied_ && shown.isValid()) {
             table_->scrollTo(shown, QAbstractItemView::EnsureVisible);
+            placeAcross_ = across->value();
+            placeDown_ = down->value();
         }
         showRequest_ = t.showRequest;
     }
@@ -914,7 +930,7 @@ void TableControlView::ApplyKind(ControlSnapshot& now, const ControlSnapshot*) {
     // While the view applies, the scroll bars report nothing; a place cut
     // to a smaller table, or scrolled to a row asked for, must still reach
     // the model's cell-from-point.
-    if (across->value() != keptX || down->value() != keptY) {
+    if (across->value() != shownX || down->value() != shownY) {
         SetTableScrollOffset(panel(), control(), across->value(), down->value());
     }
 }

@@ -78,6 +78,10 @@ class TableControlView : public ControlView {
     Point shownActive_{};
     std::uint64_t showRequest_ = 0;  // the newest ShowTableCell request honoured
     bool applied_ = false;
+    // Where the operator scrolled the table to, or the program asked it to
+    // show: the scroll bars' values, which a table too small for them cuts.
+    int placeAcross_ = 0;
+    int placeDown_ = 0;
 };
 
 }  // namespace qtview

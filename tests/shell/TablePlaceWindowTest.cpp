@@ -16,12 +16,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -257,18 +259,36 @@ TEST_F(TablePlace, ApplyingARowOfTheConfigurationTableMovesNothing) {
 // The cycles keep the place the operator had in the configuration table,
 // and while they are parked a click on an alias applies its row, the first
 // column showing its picture; back in the configuration layout the place is
-// still the same.
+// still the same. The switches are made by worker threads, as the start of
+// the cycles and their last thread make them, while the window draws the
+// table as it goes: half rebuilt, with one column or no add row.
 TEST_F(TablePlace, TheCyclesKeepThePlaceAndApplyingAParkedRowMovesNothing) {
+    const auto onAWorker = [](void (*change)()) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            change();
+            done = true;
+        });
+        while (!done) {
+            Settle();
+        }
+        worker.join();
+    };
     for (const bool middle : {false, true}) {
         SCOPED_TRACE(middle ? "scrolled to the middle" : "scrolled to the top");
         const Place before = ScrollTo(middle, 15);
-        ChangeToMeasurementTable();
-        Main.state = STATE_PAUSED;
-        EXPECT_EQ(Shown(), before) << "the measurement layout";
-        ApplyShownRow(before, kStatusColumn, 1);
-        Main.state = STATE_READY;
-        ChangeToConfigurationTable();
-        EXPECT_EQ(Shown(), before) << "the configuration layout again";
+        // Each round gives the window other moments of the rebuild to draw.
+        for (int round = 0; round < 5; ++round) {
+            onAWorker(ChangeToMeasurementTable);
+            EXPECT_EQ(Shown(), before) << "the measurement layout, round " << round;
+            if (round == 0) {
+                Main.state = STATE_PAUSED;
+                ApplyShownRow(before, kStatusColumn, 1);
+                Main.state = STATE_READY;
+            }
+            onAWorker(ChangeToConfigurationTable);
+            EXPECT_EQ(Shown(), before) << "the configuration layout again, round " << round;
+        }
     }
 }
 
@@ -293,6 +313,16 @@ TEST_F(TablePlace, WhatTheProgramDoesToTheTableMovesNothing) {
                                 Gui.pictures.configurePicture);
          }},
         {"the table check", [] { CheckTable(); }},
+        {"the cycles' switch of layouts, drawn half done",
+         [] {
+             ChangeToMeasurementTable();
+             Settle();
+             // The switch back's first step, which the window draws before
+             // the rest of the switch comes: one column left.
+             DeleteTableColumns(Gui.mainPanel, TABLE_CONFIGURATION, 2, -1);
+             Settle();
+             ChangeToConfigurationTable();
+         }},
         {"an undo and a redo", [] {
              SetTableCellVal(Gui.mainPanel, TABLE_CONFIGURATION, MakePoint(kAliasColumn, 1),
                              std::string("edited"));
@@ -322,6 +352,7 @@ TEST_F(TablePlace, AnAddedRowIsBroughtIntoView) {
     const int firstRow = Shown().firstRow;
     Click(addRow, 1);
     ASSERT_TRUE(QTest::qWaitFor([] { return Table.rows == kEntries + 1; }, 10000));
+    Settle();  // the window takes the new row
     EXPECT_TRUE(RowShownWhole(addRow, kStatusColumn)) << "the new row";
     EXPECT_TRUE(RowShownWhole(addRow + 1, kStatusColumn)) << "the add row below it";
     EXPECT_LE(Shown().firstRow, firstRow + 2) << "scrolled further than the new row";
