@@ -474,7 +474,9 @@ int Run(const std::string& folder, const Options& options) {
     const bool memoryFlat = memoryRatio <= kMemoryTargetRatio;
     const bool threadsFlat = last.threads == first.threads;
     const bool linesEqual = lines == measuredTotal && broken == 0;
-    const bool requestsConstant = worstDeviation <= kRequestsTolerance;
+    // Requests that were not counted at all are no figure to judge.
+    const bool requestsConstant = perEntry.front() > 0.0 && std::isfinite(worstDeviation) &&
+                                  worstDeviation <= kRequestsTolerance;
     const bool wrapped = wrapPeriod != 0;
     std::printf(
         "  resident memory: day %g %ld kB, day %d %ld kB (%+.2f%%, flat within %.0f%%): %s\n",

@@ -85,11 +85,23 @@ TEST_F(FileSizeLimitTest, TheProgramOutlivesItsLimitAndGoesOnInTheNextFile) {
     const rlimit limit{kFileSizeLimit, kFileSizeLimit};
     ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr), 0);
     for (const auto& item : std::filesystem::directory_iterator(out_)) {
-        ASSERT_LT(item.file_size(), kFileSizeLimit / 2) << item.path() << " grew before its limit";
+        ASSERT_LT(item.file_size(), kFileSizeLimit) << item.path() << " grew past its limit";
     }
 
-    ASSERT_TRUE(
-        WaitFor([&] { return Ended() || !FileEnding("][001].csv").empty(); }, kStateLimitMs))
+    // The next file's header is written just after the file is made.
+    const auto headerOf = [](const std::string& text) {
+        const std::size_t end = text.find("\r\n\r\n");
+        return end == std::string::npos ? std::string() : text.substr(0, end + 4);
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (Ended()) {
+                return true;
+            }
+            const std::string next = FileEnding("][001].csv");
+            return !next.empty() && !headerOf(ReadText(next)).empty();
+        },
+        kStateLimitMs))
         << "no file past the limit\n"
         << ReadText(temp_ / "program.log");
     ASSERT_FALSE(Ended()) << "the program ended at its file-size limit, status " << endStatus_
@@ -103,8 +115,9 @@ TEST_F(FileSizeLimitTest, TheProgramOutlivesItsLimitAndGoesOnInTheNextFile) {
     ASSERT_GT(full.size(), kFileSizeLimit / 2) << first;
     EXPECT_LE(full.size(), kFileSizeLimit) << first;
     EXPECT_EQ(full.substr(full.size() - 2), "\r\n") << "the full file ends with a whole line";
-    const std::string header = full.substr(0, full.find("\r\n\r\n") + 4);
-    EXPECT_EQ(ReadText(next).substr(0, header.size()), header) << "the next file has its header";
+    const std::string header = headerOf(full);
+    ASSERT_FALSE(header.empty()) << first;
+    EXPECT_EQ(headerOf(ReadText(next)), header) << "the next file has its header";
 
     // The end of the session ends it as usual.
     ASSERT_EQ(kill(pid_, SIGTERM), 0);

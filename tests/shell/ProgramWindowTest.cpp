@@ -334,7 +334,11 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
     ASSERT_GT(pid, 0) << program;
 
     auto x = std::make_unique<XScreen>(display.name());
-    ASSERT_TRUE(x->Connected()) << display.name();
+    if (!x->Connected()) {
+        ADD_FAILURE() << "no connection to " << display.name();
+        EndChild(pid);
+        return;
+    }
     // Loaded and connected: the title names the settings file, and the
     // status field turns light green when the table is ready for the
     // cycles; neither is a picture.
