@@ -1305,21 +1305,25 @@ TEST_F(OutputFilesTest, AFailedWriteUnderNoSchedulingResumesAtTheNextMeasurement
 TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAgain) {
     // The ceiling lets the record's first write through in part; the next
     // write fails, with the file-size error itself or an I/O error in its
-    // place, and so does the cut back.
+    // place, and so does the cut back. The file opens again, or the next
+    // number or the next period's file takes over from it.
     struct Case {
         const char* what;
         int error;  // in place of the file-size error; 0: that one
-        bool sameFile;
+        bool newPeriod;
+        const char* goesOn;  // the stamp and number of the file that goes on
     };
     const Case cases[] = {
-        {"an I/O error: the same file goes on", EIO, true},
-        {"the largest size: the next number goes on", 0, false},
+        {"an I/O error: the same file goes on", EIO, false, "[2024-03-05 10-07][000].csv"},
+        {"the largest size: the next number goes on", 0, false, "[2024-03-05 10-07][001].csv"},
+        {"an I/O error, then a new period", EIO, true, "[2024-03-05 10-08][000].csv"},
     };
     const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
     const std::string line = NumberedLine(1);
-    Io.fileMode = FILE_MODE_NO_SCHEDULING;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Io.fileMode = c.newPeriod ? FILE_MODE_EVERY_MINUTE : FILE_MODE_NO_SCHEDULING;
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
         const std::string folder = temp_ / "out";
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         Io.measurementFolder.Set(folder);
@@ -1345,17 +1349,18 @@ TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAg
             << "still torn";
 
         faults.Heal("Log_Site_Ch 5[");
+        if (c.newPeriod) {
+            ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+        }
         ASSERT_EQ(CheckFile(entry.logFile), 1);
         ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
         Close(entry);
-        if (c.sameFile) {
-            EXPECT_EQ(OutputFileName(entry.logFile), name);
+        EXPECT_EQ(OutputFileName(entry.logFile), entry.logFile.pathPrefix + c.goesOn);
+        if (OutputFileName(entry.logFile) == name) {
             EXPECT_EQ(ReadWholeFile(name), header + line + NumberedLine(3));
             EXPECT_EQ(FileNamesIn(folder).size(), 1u);
         } else {
             EXPECT_EQ(ReadWholeFile(name), header + line);
-            EXPECT_EQ(OutputFileName(entry.logFile),
-                      entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
             EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(3));
             EXPECT_EQ(FileNamesIn(folder).size(), 2u);
         }
@@ -1363,11 +1368,10 @@ TEST_F(OutputFilesTest, ATornRecordWhoseCutBackFailedIsCutBackWhenTheFileOpensAg
     }
 }
 
-TEST_F(OutputFilesTest, EveryFileThatAFailureLeftEndsWithItsLastWholeLine) {
-    // What a failure can leave behind: a header torn in a new file, a line
-    // torn in a file that the next period's file takes over from, and a
-    // file that lost lines already counted (a disk or a share that failed
-    // before they reached it). Cut-backs fail along with the writes.
+TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
+    // What a failure can leave behind besides a torn line (above): a header
+    // torn in a new file, its cut failing too, and a file that lost lines
+    // already counted (a disk or a share that failed before they reached it).
     const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
     const std::string line = NumberedLine(1);
     Io.fileMode = FILE_MODE_EVERY_MINUTE;
@@ -1391,31 +1395,6 @@ TEST_F(OutputFilesTest, EveryFileThatAFailureLeftEndsWithItsLastWholeLine) {
             EXPECT_EQ(CheckFile(entry.logFile), 0);
             EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{}) << "attempt " << attempt;
         }
-    }
-    {
-        SCOPED_TRACE("a torn line, then a new period");
-        fresh();
-        ConfigurationEntry entry = Entry("Ch 5");
-        ASSERT_EQ(CheckFile(entry.logFile), 1);
-        const std::string first = OutputFileName(entry.logFile);
-        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
-        InjectedFaults faults;
-        {
-            FileSizeCeiling ceiling(header.size() + line.size() + 10);
-            ASSERT_TRUE(ceiling.Set());
-            faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
-            EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
-        }
-        ASSERT_EQ(ReadWholeFile(first), header + line + NumberedLine(2).substr(0, 10));
-        faults.Heal("Log_Site_Ch 5[");
-        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
-        ASSERT_EQ(CheckFile(entry.logFile), 1);
-        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
-        Close(entry);
-        EXPECT_EQ(ReadWholeFile(first), header + line);
-        EXPECT_EQ(OutputFileName(entry.logFile),
-                  entry.logFile.pathPrefix + "[2024-03-05 10-08][000].csv");
-        EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(3));
     }
     {
         SCOPED_TRACE("lines lost after they were counted");
