@@ -63,14 +63,7 @@ class FileSizeLimitTest : public SpawnedProgramTest {
 
 TEST_F(FileSizeLimitTest, TheProgramOutlivesItsLimitAndGoesOnInTheNextFile) {
     QvxSim sim(ReadText(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json"));
-    std::string file = ReadText(std::string(ORVANE_SOURCE_DIR) + "/tests/shell/settings/dvbt2.cfg");
-    Replace(file, "192.168.1.20", sim.Address());
-    Replace(file, "# Measurement folder\r\n/tmp", "# Measurement folder\r\n" + out_);
-    Replace(file, "# Recover mode\r\n2", "# Recover mode\r\n1");
-    Replace(file, "Analyzer 00:0A:1B:00:00:35 Port 1", "Analyzer 00:0A:1B:00:00:12 Port 2");
-    Replace(file, "Analyzer 00:0A:1B:00:01:7F Port 2", "Analyzer 00:0A:1B:00:01:00 Port 4");
-    const std::string recover = temp_ / "Recover_first_2009-03-14_06-05-07123.cfg";
-    std::ofstream(recover, std::ios::binary) << file;
+    const std::string recover = WriteRunningRecoverFile(sim.Address());
 
     // Started with "Run last settings": the cycles start by themselves.
     Start({program_, recover, "1"});

@@ -44,17 +44,7 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
     QvxSim sim(ReadText(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json"));
 
     // The first run is itself a recovery of a file with "Run last settings".
-    std::string file = ReadText(std::string(ORVANE_SOURCE_DIR) + "/tests/shell/settings/dvbt2.cfg");
-    Replace(file, "192.168.1.20", sim.Address());
-    Replace(file, "# Measurement folder\r\n/tmp", "# Measurement folder\r\n" + out_);
-    Replace(file, "# Recover mode\r\n2", "# Recover mode\r\n1");
-    Replace(file, "Analyzer 00:0A:1B:00:00:35 Port 1", "Analyzer 00:0A:1B:00:00:12 Port 2");
-    Replace(file, "Analyzer 00:0A:1B:00:01:7F Port 2", "Analyzer 00:0A:1B:00:01:00 Port 4");
-    const std::string first = temp_ / "Recover_first_2009-03-14_06-05-07123.cfg";
-    {
-        std::ofstream out(first, std::ios::binary);
-        out << file;
-    }
+    const std::string first = WriteRunningRecoverFile(sim.Address());
     Start({program_, first, "1"});
     ASSERT_TRUE(WaitFor([&] { return !Entry().empty(); }, kStateLimitMs)) << "no autostart entry";
     // The entry is written as the cycles start: what the instrument hears

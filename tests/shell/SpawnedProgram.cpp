@@ -21,6 +21,18 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
+std::string SpawnedProgramTest::WriteRunningRecoverFile(const std::string& address) {
+    std::string file = ReadText(std::string(ORVANE_SOURCE_DIR) + "/tests/shell/settings/dvbt2.cfg");
+    Replace(file, "192.168.1.20", address);
+    Replace(file, "# Measurement folder\r\n/tmp", "# Measurement folder\r\n" + out_);
+    Replace(file, "# Recover mode\r\n2", "# Recover mode\r\n1");
+    Replace(file, "Analyzer 00:0A:1B:00:00:35 Port 1", "Analyzer 00:0A:1B:00:00:12 Port 2");
+    Replace(file, "Analyzer 00:0A:1B:00:01:7F Port 2", "Analyzer 00:0A:1B:00:01:00 Port 4");
+    const std::string path = temp_ / "Recover_first_2009-03-14_06-05-07123.cfg";
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;

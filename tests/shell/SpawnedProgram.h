@@ -46,6 +46,11 @@ class SpawnedProgramTest : public ::testing::Test {
     // The file's inode, 0 when there is no file: a file replaced by a save
     // (a temporary file renamed) has another.
     static ino_t Inode(const std::string& path);
+    // A recover file of two DVB-T2 entries on two ports of the demo
+    // instrument at `address`, measuring into out_, with "Run last
+    // settings": the program started with it starts its cycles by itself.
+    // Returns its path, in the test's folder.
+    std::string WriteRunningRecoverFile(const std::string& address);
 
     TempFolder temp_;
     std::string program_;  // the link
