@@ -818,6 +818,18 @@ TableControlView::TableControlView(int panel, const ControlSnapshot& s, QWidget*
 
     inputHook_ = new EventHook(
         table_, [this](QObject* watched, QEvent* event) { return FilterInput(watched, event); });
+    // Qt scrolls to the current cell when a table shows again if that cell
+    // changed while it was hidden, as rows the program removes change it
+    // while a rebuild hides the table: a show is no move of the operator's.
+    QTableView* table = table_;
+    showHook_ = new EventHook(table_, [table](QObject*, QEvent* event) {
+        if (event->type() == QEvent::Show && table->hasAutoScroll()) {
+            table->setAutoScroll(false);
+            QTimer::singleShot(0, table, [table] { table->setAutoScroll(true); });
+        }
+        return false;
+    });
+    table_->installEventFilter(showHook_);
     table_->viewport()->installEventFilter(inputHook_);
     table_->horizontalHeader()->viewport()->installEventFilter(inputHook_);
     table_->verticalHeader()->viewport()->installEventFilter(inputHook_);
@@ -827,6 +839,7 @@ TableControlView::~TableControlView() {
     // The table's widgets see events while they go; this view is gone by
     // then.
     delete inputHook_;
+    delete showHook_;
 }
 
 // Presses on the label bands are label clicks, not selections; a right

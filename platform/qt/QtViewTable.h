@@ -71,6 +71,7 @@ class TableControlView : public ControlView {
     QTableView* table_;
     TableMirror* mirror_;
     QObject* inputHook_ = nullptr;
+    QObject* showHook_ = nullptr;
     TableSnapshot shape_;  // the table's own attributes as last applied
     bool shaped_ = false;
     std::vector<MenuItemSnapshot> menu_;
