@@ -56,6 +56,10 @@ TEST_F(ShellServices, ProgressShowsItsTextAndANewStartEndsTheOldOne) {
     int colour = 0;
     GetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, colour);
     EXPECT_EQ(colour, MakeColor(255, 255, 220));
+    // The slide moves at the indication's first step after its text.
+    for (int i = 0; i < 400 && Slide() <= 0.0; ++i) {
+        Sleep(50);
+    }
     EXPECT_GT(Slide(), 0.0);
 
     StartProgressIndication(">>> Second...", MakeColor(220, 255, 220), 60000);
