@@ -626,6 +626,12 @@ std::uint64_t LastLineEnd(int fd, std::uint64_t size) {
     return 0;
 }
 
+void CutToLastLineEnd(const OutputFile& file, int fd, std::uint64_t size) {
+    if (const std::uint64_t end = LastLineEnd(fd, size); end < size) {
+        TruncateFile(file, fd, end);
+    }
+}
+
 // Opens the file of the current name again after a failure, to go on after
 // its last whole line; where it is gone, the stamp's next number takes its
 // place.
@@ -645,10 +651,7 @@ int AppendAgain(OutputFile& file) {
         // share that failed before they reached it): the file may end inside
         // a line, and the count no longer tells where its lines end. It
         // keeps what is whole, and the stamp's next number goes on.
-        const auto size = static_cast<std::uint64_t>(info.st_size);
-        if (const std::uint64_t end = LastLineEnd(fd, size); end < size) {
-            TruncateFile(file, fd, end);
-        }
+        CutToLastLineEnd(file, fd, static_cast<std::uint64_t>(info.st_size));
         close(fd);
         return CreateFileWithNewSequenceNumber(file);
     }
@@ -663,16 +666,23 @@ int AppendAgain(OutputFile& file) {
 }
 
 // A shut file that the next file takes over from keeps its last whole line:
-// its torn record may not have been cut back when it tore.
+// its torn record may not have been cut back when it tore, or it may have
+// lost lines already counted.
 void CutBackShutFile(const OutputFile& file) {
     if (file.bytesWritten == 0) {
         return;
     }
-    const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        CutBackTornRecord(file, fd);
-        close(fd);
+    const int fd = OpenFile(OutputFileName(file), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return;
     }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < file.bytesWritten) {
+        CutToLastLineEnd(file, fd, static_cast<std::uint64_t>(info.st_size));
+    } else {
+        CutBackTornRecord(file, fd);
+    }
+    close(fd);
 }
 
 // The file reached the largest size that its file system or the process's

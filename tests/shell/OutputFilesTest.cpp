@@ -1396,8 +1396,9 @@ TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
             EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{}) << "attempt " << attempt;
         }
     }
-    {
-        SCOPED_TRACE("lines lost after they were counted");
+    for (const bool newPeriod : {false, true}) {
+        SCOPED_TRACE(newPeriod ? "lines lost after they were counted, then a new period"
+                               : "lines lost after they were counted");
         fresh();
         ConfigurationEntry entry = Entry("Ch 5");
         ASSERT_EQ(CheckFile(entry.logFile), 1);
@@ -1409,12 +1410,16 @@ TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
         // The share comes back without the end of the second line.
         std::filesystem::resize_file(first, header.size() + line.size() + 5);
         faults.Heal("Log_Site_Ch 5[");
+        if (newPeriod) {
+            ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+        }
         ASSERT_EQ(CheckFile(entry.logFile), 1);
         ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
         Close(entry);
         EXPECT_EQ(ReadWholeFile(first), header + line);
         EXPECT_EQ(OutputFileName(entry.logFile),
-                  entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
+                  entry.logFile.pathPrefix +
+                      (newPeriod ? "[2024-03-05 10-08][000].csv" : "[2024-03-05 10-07][001].csv"));
         EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
     }
     std::filesystem::remove_all(folder);
