@@ -274,12 +274,6 @@ TEST_F(ReplyFaults, EachKindOfRequestReportsEveryFaultyReplyAndRetries) {
                 SCOPED_TRACE(std::string(kind.name) + ": " + fault.dump());
                 ++cases;
                 ForgetRecordedErrors();
-                if (kind.wrongPortType) {
-                    json wrong = object;
-                    wrong.erase("set");  // a SET of any type is taken
-                    wrong["value"] = PORT_TYPE_IN_ASI;
-                    sim_->SetObject(wrong);
-                }
                 fault["oid"] = oid;
                 fault["requests"] = json::array({kind.pdu});
                 if (kind.writes != 0) {
@@ -287,6 +281,14 @@ TEST_F(ReplyFaults, EachKindOfRequestReportsEveryFaultyReplyAndRetries) {
                 }
                 const int linesBefore = MeasurementLines(folder, prefix);
                 sim_->SetFault(fault);
+                if (kind.wrongPortType) {
+                    // Only once the fault stands: a write that came between
+                    // would mend the port type, and none would come again.
+                    json wrong = object;
+                    wrong.erase("set");  // a SET of any type is taken
+                    wrong["value"] = PORT_TYPE_IN_ASI;
+                    sim_->SetObject(wrong);
+                }
                 if (kind.tolerated != nullptr && fault.value("status", json()) == kind.tolerated) {
                     // Asked for with the fault standing, and two more lines:
                     // at least one whole pass went by with it.
