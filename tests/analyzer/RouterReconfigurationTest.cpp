@@ -135,6 +135,7 @@ TEST_F(RouterReconfiguration, ARouterFailureIsRetriedAndCanBeGivenUp) {
     // A text router that has gone: given up, and nothing after the switch.
     UseVikinx("normal");
     vikinx_->Refuse();
+    Router.address = vikinx_->Address();
     EXPECT_EQ(WithAbort([this] { return Apply(); }), 0);
     shown = ShownErrors();
     ASSERT_GE(shown.size(), 1u);

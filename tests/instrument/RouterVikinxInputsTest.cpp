@@ -104,4 +104,22 @@ TEST(VikinxRouter, NoRouterAtTheAddress) {
     Init_RouterControl();
 }
 
+TEST(VikinxRouter, ARouterThatHasGoneRefusesAtOnceWhereItClosedAConnection) {
+    // A router that closes its end first keeps the connection in TIME_WAIT
+    // on its port: the address held for a router that has gone must still
+    // refuse at once, not wait for an answer.
+    Init_RouterControl();
+    VikinxSim router("close", 16, 16);
+    Router.type = ROUTER_TYPE_VIKINX;
+    Router.address = router.Address();
+    EXPECT_EQ(RouterGetInputs(), 0);
+    ASSERT_EQ(router.Log(), std::vector<std::string>{"connect"});
+    router.Refuse();
+    Router.address = router.Address();
+    const auto start = Clock::now();
+    EXPECT_EQ(RouterGetInputs(), 0);
+    EXPECT_LT(Clock::now() - start, kQuick) << "refused, not timed out";
+    Init_RouterControl();
+}
+
 }  // namespace

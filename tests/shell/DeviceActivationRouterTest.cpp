@@ -79,7 +79,7 @@ TEST_F(ActivationTest, AnExternalRoutersCountsAreReadAndItsOutputLimited) {
 
 TEST_F(ActivationTest, ARouterThatDoesNotAnswerIsRetriedUntilAbort) {
     QvxSim instrument(Scenario("demo.json"));
-    // Its address, with nobody listening once it has ended.
+    // Its address, where a connect is refused as with nobody there.
     VikinxSim gone("normal", 16, 16);
     gone.Refuse();
     Router.type = ROUTER_TYPE_VIKINX;

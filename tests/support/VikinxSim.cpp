@@ -23,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int START_LIMIT_MS = 10000;
+// The port the program's router control connects to.
+constexpr int ROUTER_PORT = 4381;
 
 // Reads the child's first line, "ready", from the pipe within the limit.
 // Returns false at its end (the child ended) or after the limit.
@@ -67,7 +69,7 @@ bool VikinxSim::TryStart(const std::string& address, const std::string& mode, in
                          int outputs) {
     std::vector<std::string> words = {VikinxSimProgram(),
                                       "--listen",
-                                      address + ":4381",
+                                      address + ":" + std::to_string(ROUTER_PORT),
                                       "--inputs",
                                       std::to_string(inputs),
                                       "--outputs",
@@ -137,16 +139,40 @@ void VikinxSim::Stop() {
 
 void VikinxSim::Refuse() {
     Stop();
+    // Its own address first. A bind there fails while connections of its
+    // life, or of an earlier simulator on it, wait out their TIME_WAIT on the
+    // port: then another free address serves.
+    if (Hold(address_)) {
+        return;
+    }
+    const int first = FirstLoopbackHost();
+    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
+        const std::string address = LoopbackHostAddress(first, attempt);
+        if (Hold(address)) {
+            address_ = address;
+            return;
+        }
+    }
+    throw std::runtime_error("vikinxsim found no loopback address to hold");
+}
+
+bool VikinxSim::Hold(const std::string& address) {
     // Without SO_REUSEADDR: the simulator's listener sets it, and Linux lets
     // a second socket bind a port only when both do.
-    held_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("no socket to hold a router's address");
+    }
     sockaddr_in port{};
     port.sin_family = AF_INET;
-    port.sin_port = htons(4381);
-    if (held_ < 0 || inet_pton(AF_INET, address_.c_str(), &port.sin_addr) != 1 ||
-        bind(held_, reinterpret_cast<const sockaddr*>(&port), sizeof(port)) != 0) {
-        throw std::runtime_error("vikinxsim's address " + address_ + " cannot be held");
+    port.sin_port = htons(ROUTER_PORT);
+    if (inet_pton(AF_INET, address.c_str(), &port.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&port), sizeof(port)) != 0) {
+        close(fd);
+        return false;
     }
+    held_ = fd;
+    return true;
 }
 
 void VikinxSim::Restart(const std::string& mode) {

@@ -31,9 +31,10 @@ class VikinxSim {
     std::vector<std::string> Log() const;
     // Ends it with SIGTERM (SIGKILL after 5 s); later calls do nothing.
     void Stop();
-    // Ends it and keeps its address: its port is held by a socket that does
-    // not listen, so a connect is refused as with nobody there, and no
+    // Ends it and holds an address where a connect is refused as with nobody
+    // there: its port is bound by a socket that does not listen, so that no
     // simulator of another test can take the address and answer meanwhile.
+    // Its own address where that can be held, else another (Address()).
     // Stop, Restart and the end of the object let the address go.
     void Refuse();
     // Ends it and starts it again on the same address in another mode: a
@@ -42,6 +43,7 @@ class VikinxSim {
 
   private:
     bool TryStart(const std::string& address, const std::string& mode, int inputs, int outputs);
+    bool Hold(const std::string& address);
 
     TempFolder folder_;
     std::string address_;
