@@ -626,10 +626,20 @@ std::uint64_t LastLineEnd(int fd, std::uint64_t size) {
     return 0;
 }
 
-void CutToLastLineEnd(const OutputFile& file, int fd, std::uint64_t size) {
+// Where lines counted as written were lost with a failure (a disk or a
+// share that failed before they reached it), the file may end inside a
+// line and the count no longer tells where its lines end: it keeps what is
+// whole. Returns whether it had lost lines.
+bool CutBackAfterLostLines(const OutputFile& file, int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) >= file.bytesWritten) {
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
     if (const std::uint64_t end = LastLineEnd(fd, size); end < size) {
         TruncateFile(file, fd, end);
     }
+    return true;
 }
 
 // Opens the file of the current name again after a failure, to go on after
@@ -645,13 +655,8 @@ int AppendAgain(OutputFile& file) {
         NoteFileLost(file, error);
         return 0;
     }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < file.bytesWritten) {
-        // Lines counted as written were lost with the failure (a disk or a
-        // share that failed before they reached it): the file may end inside
-        // a line, and the count no longer tells where its lines end. It
-        // keeps what is whole, and the stamp's next number goes on.
-        CutToLastLineEnd(file, fd, static_cast<std::uint64_t>(info.st_size));
+    if (CutBackAfterLostLines(file, fd)) {
+        // Appended to, it would glue the next line to a half line.
         close(fd);
         return CreateFileWithNewSequenceNumber(file);
     }
@@ -676,10 +681,7 @@ void CutBackShutFile(const OutputFile& file) {
     if (fd < 0) {
         return;
     }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < file.bytesWritten) {
-        CutToLastLineEnd(file, fd, static_cast<std::uint64_t>(info.st_size));
-    } else {
+    if (!CutBackAfterLostLines(file, fd)) {
         CutBackTornRecord(file, fd);
     }
     close(fd);
