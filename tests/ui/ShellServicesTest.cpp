@@ -9,6 +9,7 @@
 #include "ProgressControl.h"
 #include "SettingsMark.h"
 #include "UserInterface.h"
+#include "Waiting.h"
 #include "gui.h"
 
 namespace {
@@ -38,12 +39,8 @@ class ShellServices : public ::testing::Test {
         GetCtrlVal(Gui.mainPanel, NUMERICSLIDE_PROGRESS, value);
         return value;
     }
-    // Polls (bounded) until the status line shows text.
     static bool WaitForStatus(const std::string& text) {
-        for (int i = 0; i < 400 && Status() != text; ++i) {
-            Sleep(50);
-        }
-        return Status() == text;
+        return WaitFor([&] { return Status() == text; });
     }
 };
 
@@ -57,10 +54,7 @@ TEST_F(ShellServices, ProgressShowsItsTextAndANewStartEndsTheOldOne) {
     GetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, colour);
     EXPECT_EQ(colour, MakeColor(255, 255, 220));
     // The slide moves at the indication's first step after its text.
-    for (int i = 0; i < 400 && Slide() <= 0.0; ++i) {
-        Sleep(50);
-    }
-    EXPECT_GT(Slide(), 0.0);
+    EXPECT_TRUE(WaitFor([] { return Slide() > 0.0; })) << Slide();
 
     StartProgressIndication(">>> Second...", MakeColor(220, 255, 220), 60000);
     ASSERT_TRUE(WaitForStatus(">>> Second..."));
@@ -81,10 +75,7 @@ TEST_F(ShellServices, ProgressOfNoDurationShowsNothingAndAStopWithoutOneReturns)
     // An indication that runs its course leaves its text and resets the
     // slide.
     StartProgressIndication(">>> Short", COLOR_WHITE, 300);
-    for (int i = 0; i < 400 && Progress.running != 0; ++i) {
-        Sleep(50);
-    }
-    EXPECT_EQ(Progress.running, 0);
+    EXPECT_TRUE(WaitFor([] { return Progress.running == 0; }));
     EXPECT_EQ(Status(), ">>> Short");
     EXPECT_EQ(Slide(), 0.0);
 }
