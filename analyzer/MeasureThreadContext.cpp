@@ -1,5 +1,6 @@
 #include "MeasureThreadContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -15,6 +16,7 @@ void (*ShowInputsHook)() = nullptr;
 namespace {
 
 constexpr int kParkStepMs = 200;
+constexpr int kLongestSleepSeconds = 1000000;
 
 std::atomic<int> parkedThreads{0};
 
@@ -53,7 +55,13 @@ int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const st
             return 0;
         }
     }
-    Sleep(seconds * 1000);
+    // In pieces: a measurement time may be any int of seconds, and beyond
+    // 24.8 days its milliseconds do not fit one.
+    for (int left = seconds; left > 0;) {
+        const int piece = std::min(left, kLongestSleepSeconds);
+        Sleep(piece * 1000);
+        left -= piece;
+    }
     return 1;
 }
 

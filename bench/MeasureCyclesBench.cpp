@@ -48,6 +48,7 @@
 
 #include "Clock.h"
 #include "CyclesBench.h"
+#include "FigureText.h"
 #include "GuiRecord.h"
 #include "MeasureControl.h"
 #include "MeasureRecord.h"
@@ -131,6 +132,8 @@ int __wrap_snmp_sess_send(void* session, netsnmp_pdu* pdu) {
 namespace {
 
 using namespace cyclesbench;
+using benchfigures::FigureText;
+using benchfigures::Verdict;
 
 constexpr double kScale = 0.01;  // program seconds run 100 times faster
 constexpr int kMeasurementSeconds = 1;
@@ -357,10 +360,14 @@ int Run(const std::string& folder) {
         "  the instrument's replies per entry: %.2f ms, %.2f ms of them outside the clocked "
         "waits\n",
         replyMs, outsideMs);
+    const bool overheadMet = overheadMs < kOverheadTargetMs;
+    const bool cpuMet = cpuPercent < kCpuTargetPercent;
+    const bool memoryMet = memoryRatio <= kMemoryTargetRatio;
     std::printf(
-        "  overhead per entry beyond the waits and those replies: %.2f ms (target under %.0f "
-        "ms); with them %.2f ms\n",
-        overheadMs, kOverheadTargetMs, overheadMs + outsideMs);
+        "  overhead per entry beyond the waits and those replies: %s ms (target under %.0f "
+        "ms: %s); with them %.2f ms\n",
+        FigureText(overheadMs, kOverheadTargetMs, 2).c_str(), kOverheadTargetMs,
+        Verdict(overheadMet), overheadMs + outsideMs);
     std::printf(
         "  SNMP requests per entry: %.2f sent, mean reply %.3f ms; over %ld more entries %.2f "
         "sent, the simulator's log %.2f, of which %.2f settle polls and %.2f event-log reads\n",
@@ -373,13 +380,16 @@ int Run(const std::string& folder) {
                 kinds.settlings, kinds.settlingsMissed);
     std::printf("  CPU per entry: program %.3f ms; simulator %.1f us per request\n", cpuPerEntryMs,
                 simCpuPerRequestUs);
-    std::printf("  CPU while all threads wait: %.3f%% of one core (target under %.0f%%)\n",
-                cpuPercent, kCpuTargetPercent);
+    std::printf("  CPU while all threads wait: %s%% of one core (target under %.0f%%: %s)\n",
+                FigureText(cpuPercent, kCpuTargetPercent, 3).c_str(), kCpuTargetPercent,
+                Verdict(cpuMet));
     std::printf(
-        "  resident memory after %ld entries: %ld kB, after %ld: %ld kB (%+.2f%%, target "
-        "within %.0f%%)\n",
-        firstCount, firstMemory, secondCount, secondMemory, 100.0 * (memoryRatio - 1.0),
-        100.0 * (kMemoryTargetRatio - 1.0));
+        "  resident memory after %ld entries: %ld kB, after %ld: %ld kB (%s%%, target "
+        "within %.0f%%: %s)\n",
+        firstCount, firstMemory, secondCount, secondMemory,
+        FigureText(100.0 * (memoryRatio - 1.0), 100.0 * (kMemoryTargetRatio - 1.0), 2, true)
+            .c_str(),
+        100.0 * (kMemoryTargetRatio - 1.0), Verdict(memoryMet));
     // A settling that missed the loss waited out its limit: the overhead
     // would then be the scenario's, not the program's.
     if (kinds.settlingsMissed != 0) {
@@ -390,8 +400,7 @@ int Run(const std::string& folder) {
         std::fprintf(stderr, "a thread left its measurement time during the CPU window\n");
         return 2;
     }
-    const bool met = overheadMs < kOverheadTargetMs && cpuPercent < kCpuTargetPercent &&
-                     memoryRatio <= kMemoryTargetRatio;
+    const bool met = overheadMet && cpuMet && memoryMet;
     std::printf("%s\n", met ? "all targets met" : "a target was missed");
     return met ? 0 : 1;
 }

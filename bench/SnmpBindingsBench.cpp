@@ -42,6 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FigureText.h"
 #include "QvxSim.h"
 #include "qvx.h"
 #include "qvxMib.h"
@@ -52,6 +53,9 @@
 // clang-format on
 
 namespace {
+
+using benchfigures::FigureText;
+using benchfigures::Verdict;
 
 const std::string BASE = QVX_BASE_OID;
 constexpr int VALUES = 40;
@@ -470,15 +474,17 @@ Outcome Compare(const char* what, QvxSim& sim, const Workload& workload, const O
     std::printf("  reads per second: binding layer %.1f, plain Net-SNMP %.1f\n",
                 Median(bindingRates), Median(plainRates));
     std::printf(
-        "  rate, binding layer / plain Net-SNMP: %.1f%% (rounds %.1f%% to %.1f%%; target "
+        "  rate, binding layer / plain Net-SNMP: %s%% (rounds %.1f%% to %.1f%%; target "
         "at least %.0f%%: %s)\n",
-        100 * rate, 100 * *rateLow, 100 * *rateHigh, 100 * RATE_TARGET, rateMet ? "met" : "MISSED");
+        FigureText(100 * rate, 100 * RATE_TARGET, 1).c_str(), 100 * *rateLow, 100 * *rateHigh,
+        100 * RATE_TARGET, Verdict(rateMet));
     std::printf("  CPU per read: binding layer %.1f us, plain Net-SNMP %.1f us\n",
                 1e6 * Median(bindingCpus), 1e6 * Median(plainCpus));
     std::printf(
-        "  CPU per read, binding layer / plain Net-SNMP: %.1f%% (rounds %.1f%% to %.1f%%; "
+        "  CPU per read, binding layer / plain Net-SNMP: %s%% (rounds %.1f%% to %.1f%%; "
         "target at most %.0f%%: %s)\n",
-        100 * cpu, 100 * *cpuLow, 100 * *cpuHigh, 100 * CPU_TARGET, cpuMet ? "met" : "MISSED");
+        FigureText(100 * cpu, 100 * CPU_TARGET, 1).c_str(), 100 * *cpuLow, 100 * *cpuHigh,
+        100 * CPU_TARGET, Verdict(cpuMet));
     std::fflush(stdout);
     return {true, rateMet && cpuMet};
 }

@@ -24,9 +24,15 @@
 //   is up, and at the soak's scale that time is a few milliseconds, so how
 //   many polls fit into it is set by how fast the replies come back, not by
 //   the program. Their number per entry is printed beside, unjudged;
+// - the polls of each of those waits per program second of the waiting
+//   their thread slept before them, for every poll that a pause comes
+//   before: at most what the pause allows (two a second for the LED and the
+//   measurement time's 500 ms steps, ten for the settling's and the stop
+//   watch's 100 ms), with room, so that a wait whose sleep was lost fails
+//   the run;
 // - whether the log numbering wrapped within the run.
-// Exits 1 when a figure is not flat, equal or constant, 2 when the run
-// itself fails.
+// Exits 1 when a figure is not flat, equal, constant or paused, 2 when the
+// run itself fails.
 //
 // The requests are counted where they leave the program: the link wraps the
 // SNMP library's send (see bench/CMakeLists.txt), and each measurement
@@ -52,6 +58,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,68 +86,207 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
+// The waits that poll, each with the pause its loop sleeps before a poll.
+// How many polls fit into a wait follows how fast the replies come back (at
+// the soak's scale a round trip is longer than a pause), but the pauses are
+// the program's own: so a poll's waiting is what its thread slept since its
+// previous request (the link wraps the clock's sleeps, see
+// bench/CMakeLists.txt), and a poll that a pause comes before has slept no
+// less than the pause. Its polls per program second of waiting, one over
+// that, are then at most one over the pause: a loaded machine only
+// lengthens the sleeps, while a sleep gone from its loop leaves none, and
+// however many waits pass, one such poll is enough. A wait whose time is up
+// after its first poll's round trip (at the soak's scale the settling, as
+// a rule) has no poll after a pause to show.
+enum PollKind { kLedPoll, kSettlePoll, kStopWatchPoll, kLogStepPoll, kPollKinds };
+struct PollWait {
+    const char* name;
+    double pauseSeconds;
+    // Whether a pause comes before the wait's first poll too: the LED and
+    // the stop watch pause first, the settling and the measurement time
+    // poll first, after the work that came before them.
+    bool pausedFirst;
+    // Whether the last pause may be shorter: the measurement time's last
+    // step lasts only what is left of it. Its first step is whole (the time
+    // cannot be up before it), so the wait's second poll always follows a
+    // whole pause; a later one counts once a further poll shows that the
+    // pause before it was not the last.
+    bool lastMayBeShort;
+};
+constexpr PollWait kPollWaits[kPollKinds] = {
+    {"LED after the start", 0.5, true, false},
+    {"settling", 0.1, false, false},
+    {"stop event's watch", 0.1, true, false},
+    {"measurement time's steps", 0.5, false, true},
+};
+// Room for the clock's reads; the machine's load cannot shorten a sleep.
+constexpr double kPollRoom = 1.25;
+
 // The polls of the cycle's waits, below the instrument's base OID: the
-// first binding's object, and whether the poll asks it alone. Made once the
-// instrument is detected, before the cycles start; until then every request
-// counts as fixed (none of them is an entry's).
+// first binding's object, whether the poll asks it alone or with others,
+// and whether a pause comes before it (the stop watch reads the event at
+// its cursor right after the highest number). Made once the instrument is
+// detected, before the cycles start; until then every request counts as
+// fixed (none of them is an entry's). Every entry of this run reconfigures
+// its port, so the LED is read only in the wait after the monitoring start,
+// and the measurement time's last step pauses before the download that may
+// follow it.
 struct PollObject {
     AsnObjectIdentifier oid;
     bool alone = false;
+    PollKind kind = kLedPoll;
+    bool paused = true;
 };
 std::vector<PollObject> pollObjectsMade;
 std::atomic<const std::vector<PollObject>*> pollObjects{nullptr};
 
 void SetPollObjects(const std::string& baseOid) {
     // The LED after the monitoring start; the settling's reading of the
-    // DVB-T2 signal; the log's info row (the stop watch reads its highest
-    // number, the download all three at every pass); the stop watch's event
-    // read at its cursor.
-    const std::pair<const char*, bool> polls[] = {{".3.1.2.5.1.20", true},
-                                                  {".3.2.1.6.1.19", true},
-                                                  {".3.13.2.1", false},
-                                                  {".3.13.3.1.5", true}};
-    for (const auto& [column, alone] : polls) {
-        PollObject poll;
-        poll.alone = alone;
-        if (SnmpMgrStrToOid(baseOid, column, poll.oid)) {
-            pollObjectsMade.push_back(poll);
+    // DVB-T2 signal; the stop watch's read of the log's highest number and
+    // of the event at its cursor; the log's whole info row at every step of
+    // the measurement time.
+    const struct {
+        const char* column;
+        bool alone;
+        PollKind kind;
+        bool paused;
+    } polls[] = {{".3.1.2.5.1.20", true, kLedPoll, true},
+                 {".3.2.1.6.1.19", true, kSettlePoll, true},
+                 {".3.13.2.1", true, kStopWatchPoll, true},
+                 {".3.13.3.1.5", true, kStopWatchPoll, false},
+                 {".3.13.2.1", false, kLogStepPoll, true}};
+    for (const auto& poll : polls) {
+        PollObject made;
+        made.alone = poll.alone;
+        made.kind = poll.kind;
+        made.paused = poll.paused;
+        if (SnmpMgrStrToOid(baseOid, poll.column, made.oid)) {
+            pollObjectsMade.push_back(made);
         }
     }
     pollObjects.store(&pollObjectsMade, std::memory_order_release);
 }
 
-bool IsPoll(const netsnmp_pdu* pdu) {
+// The poll object the request asks, or null for a request of its own.
+const PollObject* PollOf(const netsnmp_pdu* pdu) {
     const std::vector<PollObject>* polls = pollObjects.load(std::memory_order_acquire);
     if (polls == nullptr || pdu == nullptr || pdu->command != SNMP_MSG_GET ||
         pdu->variables == nullptr) {
-        return false;
+        return nullptr;
     }
     const netsnmp_variable_list& first = *pdu->variables;
     for (const PollObject& poll : *polls) {
         if (first.name_length > poll.oid.size() &&
             std::equal(poll.oid.begin(), poll.oid.end(), first.name,
                        [](std::uint32_t a, oid b) { return a == b; }) &&
-            (!poll.alone || first.next_variable == nullptr)) {
-            return true;
+            poll.alone == (first.next_variable == nullptr)) {
+            return &poll;
         }
     }
-    return false;
+    return nullptr;
 }
 
-// The requests the calling thread has sent.
+// One wait's polls: their number, the number of the wait's runs (its polls
+// one after the other, requests of their own between them aside), how many
+// of them a pause came before, and the shortest real sleep before one of
+// those.
+struct PollTally {
+    std::uint64_t polls = 0;
+    std::uint64_t runs = 0;
+    std::uint64_t paused = 0;
+    double shortestSeconds = std::numeric_limits<double>::infinity();
+};
+
+// The requests the calling thread has sent, and the polls by wait.
 thread_local std::uint64_t fixedSent = 0;
 thread_local std::uint64_t pollsSent = 0;
+thread_local PollTally pollsByWait[kPollKinds];
+// The real seconds the thread has slept, and had slept at its previous
+// request; the wait of its last poll, that poll's place in its run, and the
+// sleep held back until a further poll shows that a whole pause came in it.
+thread_local double sleptSeconds = 0.0;
+thread_local double sleptBefore = 0.0;
+thread_local int lastPollKind = -1;
+thread_local int runPlace = 0;
+thread_local double heldBackSeconds = -1.0;
+
+void CountSleep(PollTally& counts, double seconds) {
+    ++counts.paused;
+    counts.shortestSeconds = std::min(counts.shortestSeconds, seconds);
+}
+
+void CountRequest(const netsnmp_pdu* pdu) {
+    const double slept = sleptSeconds - sleptBefore;
+    sleptBefore = sleptSeconds;
+    const PollObject* poll = PollOf(pdu);
+    if (poll == nullptr) {
+        ++fixedSent;
+        return;
+    }
+    ++pollsSent;
+    const PollWait& wait = kPollWaits[poll->kind];
+    PollTally& counts = pollsByWait[poll->kind];
+    ++counts.polls;
+    if (poll->kind != lastPollKind) {
+        lastPollKind = poll->kind;
+        ++counts.runs;
+        runPlace = 0;
+        heldBackSeconds = -1.0;
+    }
+    ++runPlace;
+    if (!poll->paused || (runPlace == 1 && !wait.pausedFirst)) {
+        return;
+    }
+    if (wait.lastMayBeShort && runPlace > 2) {
+        if (heldBackSeconds >= 0.0) {
+            CountSleep(counts, heldBackSeconds);
+        }
+        heldBackSeconds = slept;
+        return;
+    }
+    CountSleep(counts, slept);
+}
+
+template <typename Call>
+auto Slept(Call call) {
+    const auto begin = Steady::now();
+    const auto result = call();
+    sleptSeconds += std::chrono::duration<double>(Steady::now() - begin).count();
+    return result;
+}
 
 }  // namespace
 
-// The library's send as the link wraps it (--wrap): every request of the
-// program's sessions goes out through it.
+// The calls as the link wraps them (--wrap): every request of the program's
+// sessions goes out through the SNMP library's send, and every sleep of the
+// program goes through its clock, as a wait on a wake signal or a plain
+// sleep. The whole call counts: a thread woken early by a signal that does
+// not end its wait sleeps on, and when the machine keeps it from the
+// processor between the two, that is waiting too.
 extern "C" {
 int __real_snmp_sess_send(void* session, netsnmp_pdu* pdu);
+bool __real__ZN10WakeSignal9WaitUntilEiRKSt8functionIFbvEE(WakeSignal* signal, int ms,
+                                                           const std::function<bool()>& done);
+void __real__Z5Sleepi(int ms);
 
 int __wrap_snmp_sess_send(void* session, netsnmp_pdu* pdu) {
-    ++(IsPoll(pdu) ? pollsSent : fixedSent);
+    CountRequest(pdu);
     return __real_snmp_sess_send(session, pdu);
+}
+
+// WakeSignal::WaitUntil(int, const std::function<bool()>&)
+bool __wrap__ZN10WakeSignal9WaitUntilEiRKSt8functionIFbvEE(WakeSignal* signal, int ms,
+                                                           const std::function<bool()>& done) {
+    return Slept(
+        [&] { return __real__ZN10WakeSignal9WaitUntilEiRKSt8functionIFbvEE(signal, ms, done); });
+}
+
+// Sleep(int)
+void __wrap__Z5Sleepi(int ms) {
+    Slept([&] {
+        __real__Z5Sleepi(ms);
+        return 0;
+    });
 }
 }
 
@@ -168,6 +315,7 @@ struct RequestSample {
     long measured = 0;
     std::uint64_t requests = 0;  // fixed per entry
     std::uint64_t polls = 0;
+    PollTally waits[kPollKinds];
 };
 
 std::mutex tallyMutex;
@@ -182,12 +330,41 @@ void TallyingWrite(ConfigurationEntry& entry, const RfResults& results,
     countingWrite(entry, results, logEntries);
     thread_local std::uint64_t fixedBefore = 0;
     thread_local std::uint64_t pollsBefore = 0;
+    thread_local PollTally waitsBefore[kPollKinds];
     std::lock_guard<std::mutex> guard(tallyMutex);
     ++tally.measured;
     tally.requests += fixedSent - fixedBefore;
     tally.polls += pollsSent - pollsBefore;
     fixedBefore = fixedSent;
     pollsBefore = pollsSent;
+    for (int kind = 0; kind < kPollKinds; ++kind) {
+        const PollTally& now = pollsByWait[kind];
+        PollTally& before = waitsBefore[kind];
+        PollTally& sum = tally.waits[kind];
+        sum.polls += now.polls - before.polls;
+        sum.runs += now.runs - before.runs;
+        sum.paused += now.paused - before.paused;
+        sum.shortestSeconds = std::min(sum.shortestSeconds, now.shortestSeconds);
+        before = now;
+        // The shortest waiting counts from one entry to the next, so that
+        // the waits cut short by the end of the cycles stay out of it.
+        pollsByWait[kind].shortestSeconds = std::numeric_limits<double>::infinity();
+    }
+}
+
+// The most polls a program second of waiting held in a wait: one over the
+// shortest waiting before a poll that a pause came before, at the run's
+// scale. 0 when no such poll came.
+double MostPollsPerWaitingSecond(const PollTally& waits, double scale) {
+    if (waits.paused == 0) {
+        return 0.0;
+    }
+    const double shortest = waits.shortestSeconds / scale;
+    return shortest > 0.0 ? 1.0 / shortest : std::numeric_limits<double>::infinity();
+}
+
+double PollsPerWaitingSecondAllowed(int kind) {
+    return kPollRoom / kPollWaits[kind].pauseSeconds;
 }
 
 RequestSample Tally() {
@@ -509,15 +686,35 @@ int Run(const std::string& folder, const Options& options) {
         requestsConstant ? "constant" : "NOT CONSTANT");
     std::printf("  polls of the waits per entry, as fast as the replies come (not judged): %s\n",
                 figures(pollsPerEntry).c_str());
+    // The waits' polls against their pauses, over every entry measured.
+    bool pollsPaused = true;
+    std::printf(
+        "  polls per program second of the waiting their thread slept before them, the most "
+        "of any poll after a pause:\n");
+    const RequestSample all = Tally();
+    for (int kind = 0; kind < kPollKinds; ++kind) {
+        const PollTally& waits = all.waits[kind];
+        const double most = MostPollsPerWaitingSecond(waits, scale);
+        const double allowed = PollsPerWaitingSecondAllowed(kind);
+        const bool paused = most <= allowed;
+        pollsPaused = pollsPaused && paused;
+        std::printf(
+            "    %-25s %8.2f (at most %.2f; %llu polls, %llu after a pause, in %llu "
+            "waits): %s\n",
+            kPollWaits[kind].name, most, allowed, static_cast<unsigned long long>(waits.polls),
+            static_cast<unsigned long long>(waits.paused),
+            static_cast<unsigned long long>(waits.runs), paused ? "paused" : "NOT PAUSED");
+    }
     if (wrapped) {
         std::printf("  log numbering wrapped by day %g (first port at %u)\n",
                     static_cast<double>(wrapPeriod) / periodsPerDay, last.highestLog);
     } else {
         std::printf("  log numbering did NOT wrap (first port at %u)\n", last.highestLog);
     }
-    const bool met = memoryFlat && threadsFlat && linesEqual && requestsConstant && wrapped;
-    std::printf("%s\n", met ? "soak: all figures flat, equal and constant"
-                            : "soak: a figure was not flat, equal or constant");
+    const bool met =
+        memoryFlat && threadsFlat && linesEqual && requestsConstant && pollsPaused && wrapped;
+    std::printf("%s\n", met ? "soak: all figures flat, equal, constant and paused"
+                            : "soak: a figure was not flat, equal, constant or paused");
     return met ? 0 : 1;
 }
 

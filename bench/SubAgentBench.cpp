@@ -34,6 +34,7 @@
 #include "Clock.h"
 #include "CyclesBench.h"
 #include "Edition.h"
+#include "FigureText.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
@@ -435,8 +436,9 @@ int Run(const Snmpd& snmpd, const std::string& folder, int prefill) {
     std::printf("one measurement written to the tables in %.1f us\n", writeMicroseconds);
     std::printf("ratio to snmpd's own %.0f%% (information: every request crosses AgentX)\n",
                 tree.Rate() / system.Rate() * 100);
-    std::printf("ratio to the bare subtree %.0f%% (target at least %.0f%%): %s\n", ratio * 100,
-                kTarget * 100, ratio >= kTarget ? "met" : "MISSED");
+    std::printf("ratio to the bare subtree %s%% (target at least %.0f%%): %s\n",
+                benchfigures::FigureText(ratio * 100, kTarget * 100, 0).c_str(), kTarget * 100,
+                benchfigures::Verdict(ratio >= kTarget));
     return ratio >= kTarget ? 0 : 1;
 }
 

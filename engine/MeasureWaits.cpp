@@ -157,8 +157,11 @@ int MeasureThreadCheckButtonsAndWaitAndGetLogs(MeasureThreadContext* context, in
         }
         // The step is slept without any lock and ends early when the run
         // control changes; the last one only as long as the time has left.
+        // Clamped before it becomes an int: more than 24.8 days left do not
+        // fit one in milliseconds.
         const double left = seconds - (now - start);
-        const int stepMs = std::clamp(static_cast<int>(left * 1000.0 + 0.5), 1, kStepMs);
+        const int stepMs =
+            static_cast<int>(std::clamp(left * 1000.0 + 0.5, 1.0, static_cast<double>(kStepMs)));
         Measure.wake.WaitUntil(stepMs, [] { return Measure.runControl != RUN_ACTIVE; });
         now = ClockSeconds();
         MeasureThreadProgressBarControl(context, stepText, Percent(now - start, seconds));

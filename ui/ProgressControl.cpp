@@ -17,7 +17,9 @@ constexpr int kStopPollMs = 50;
 void ProgressIndicationThread() {
     std::unique_lock<OwnedLock> guard(Progress.lock);
     Progress.running = 1;
-    int elapsed = 0;  // counted in ticks, as the slide's steps are
+    // Counted in ticks, as the slide's steps are; wide enough that the last
+    // tick of the longest duration an int holds does not overflow it.
+    long long elapsed = 0;
     const int duration = Progress.duration;
     while (elapsed < duration && Progress.stopRequest == 0) {
         guard.unlock();

@@ -92,6 +92,17 @@ ClockState& State() {
     return state;
 }
 
+// A program time in milliseconds as real time at the scale. The scale may
+// be any positive number, so an int of milliseconds at a large one would
+// pass what the steady clock counts: a wait of more than a few decades is
+// as good as forever, and waits that long.
+Steady::duration RealDuration(int ms) {
+    constexpr double kLongestNs = 1e18;
+    const double ns = std::max(ms, 0) * ClockScale() * 1e6;
+    return std::chrono::duration_cast<Steady::duration>(
+        std::chrono::duration<double, std::nano>(std::min(ns, kLongestNs)));
+}
+
 }  // namespace
 
 double ClockScale() {
@@ -115,8 +126,7 @@ void Sleep(int ms) {
     if (ms <= 0) {
         return;
     }
-    const double scale = ClockScale();
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms * scale));
+    std::this_thread::sleep_for(RealDuration(ms));
 }
 
 double ClockSeconds() {
@@ -196,9 +206,6 @@ void WakeSignal::Notify(const std::function<void()>& change) {
 
 bool WakeSignal::WaitUntil(int ms, const std::function<bool()>& done) {
     std::unique_lock<std::mutex> guard(mutex_);
-    const auto deadline =
-        Steady::now() +
-        std::chrono::duration_cast<Steady::duration>(
-            std::chrono::duration<double, std::milli>(std::max(ms, 0) * ClockScale()));
+    const auto deadline = Steady::now() + RealDuration(ms);
     return cv_.wait_until(guard, deadline, done);
 }

@@ -9,8 +9,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -309,6 +311,63 @@ TEST_F(Cycles, TheMeasurementTimeIsWaitedWithoutTheLockAndAPauseEndsItAtOnce) {
     Stop();
     // Neither wait came to its end: no reading was taken.
     EXPECT_EQ(Count(Classify(Requests()), RequestKind::LockRead), 0);
+}
+
+TEST_F(Cycles, AMeasurementTimeOfAnyLengthKeepsItsHalfSecondSteps) {
+    // The column takes any int. Far more than 24.8 days left once made the
+    // step in int milliseconds overflow, and every 1 ms step downloaded the
+    // log: a thousand requests a second for the instrument.
+    StartInstrument(1, 3);
+    const int times[] = {2000000, 3000000, INT_MAX};
+    ConfigurationList list;
+    for (int port = 1; port <= 3; ++port) {
+        ConfigurationEntry entry = Entry(0, port, "T" + std::to_string(port));
+        entry.measurementTime = times[port - 1];
+        list.push_back(entry);
+    }
+    SetConfiguration(list);
+    Start();
+    ASSERT_TRUE(WaitFor([] {
+        return Picture(1) == Bitmap(PICTURE_LOGGING) && Picture(2) == Bitmap(PICTURE_LOGGING) &&
+               Picture(3) == Bitmap(PICTURE_LOGGING);
+    }));
+    const auto downloads = [this] {
+        const std::vector<PortRequest> requests = Classify(Requests());
+        std::vector<int> counts;
+        for (int port = 1; port <= 3; ++port) {
+            counts.push_back(Count(requests, RequestKind::LogDownload, 1, port));
+        }
+        return counts;
+    };
+    // Twenty program seconds at a tenth: a step of 50 ms of real time, far
+    // longer than a download takes even on a busy machine, so that a wait
+    // that stepped faster shows as many more downloads.
+    struct ScaleBack {
+        double scale = ClockScale();
+        ~ScaleBack() { SetClockScale(scale); }
+    } scaleBack;
+    SetClockScale(0.1);
+    const double from = ClockSeconds();
+    const std::vector<int> before = downloads();
+    ASSERT_TRUE(WaitFor([from] { return ClockSeconds() - from >= 20.0; }));
+    const std::vector<int> after = downloads();
+    const double seconds = ClockSeconds() - from;
+    SetClockScale(scaleBack.scale);
+    Stop();
+
+    // One download at the top of each step of at least 500 ms; a busy
+    // machine makes fewer, and all three alike.
+    std::vector<int> made;
+    for (std::size_t i = 0; i < 3; ++i) {
+        made.push_back(after[i] - before[i]);
+        EXPECT_LE(made[i], 2.0 * seconds + 2.0)
+            << times[i] << " s: " << made[i] << " downloads in " << seconds << " program s";
+    }
+    const int most = *std::max_element(made.begin(), made.end());
+    const int fewest = *std::min_element(made.begin(), made.end());
+    EXPECT_GE(fewest, 1);
+    EXPECT_GE(2 * fewest, most) << made[0] << ", " << made[1] << " and " << made[2]
+                                << " downloads in " << seconds << " program s";
 }
 
 TEST_F(Cycles, AParkInTheActivePeriodTestResumesWithTheEntryToTake) {

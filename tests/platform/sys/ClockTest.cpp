@@ -128,3 +128,23 @@ TEST(Clock, WakeSignalCutsAWaitShort) {
     EXPECT_GE(full, 0.049);
     SetClockScale(1.0);
 }
+
+TEST(Clock, AWaitBeyondWhatTheSteadyClockCountsLastsUntilItsSignal) {
+    // The scale may be any positive number: a second of program time at a
+    // scale of 1e15 is some 31 million years of real time, which the clock's
+    // nanoseconds do not hold. Such a wait is forever, not over at once.
+    WakeSignal signal;
+    std::atomic<bool> flag{false};
+    SetClockScale(1e15);
+    std::thread notifier([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flag = true;
+        signal.Notify();
+    });
+    const bool woken = signal.WaitUntil(1000, [&] { return flag.load(); });
+    const bool flagged = flag.load();
+    notifier.join();
+    SetClockScale(1.0);
+    EXPECT_TRUE(woken);
+    EXPECT_TRUE(flagged) << "the wait ended before its signal came";
+}
