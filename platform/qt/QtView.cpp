@@ -131,6 +131,8 @@ class ViewCore : public QObject {
     bool quit_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // A panel's window was mapped or raised by the last changes applied.
+    bool restacked_ = false;
     int activePanel_ = -1;
     PointerShape shape_ = POINTER_DEFAULT;
     std::string taskbarText_;
@@ -221,9 +223,16 @@ void ViewCore::Pass() {
         CloseOpenPopups();
     }
     // Popups of other threads open as dialogs that answer when closed, so
-    // the loop keeps running for the panels meanwhile.
+    // the loop keeps running for the panels meanwhile. They open over the
+    // windows as the program left them before it asked: a panel it showed
+    // just before would otherwise be mapped over the dialog afterwards.
     PopupRequest request;
+    bool refreshed = false;
     while (TakeWaitingPopup(request)) {
+        if (!refreshed) {
+            Refresh();
+            refreshed = true;
+        }
         OpenPopup(request, OwnerWindow(request.ownerPanel));
     }
     RefreshSoon();
@@ -257,6 +266,10 @@ void ViewCore::Refresh() {
         since_ = changes.serial;
         const Applying applying;
         Apply(changes);
+        if (restacked_) {
+            restacked_ = false;
+            RaiseOpenPopups();
+        }
     } while (refreshAgain_);
     refreshing_ = false;
     refreshTimer_.stop();
@@ -375,6 +388,7 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
     if (s.attributesChanged || created) {
         if (changed(&PanelSnapshot::visible)) {
             widget->setVisible(s.visible);
+            restacked_ = restacked_ || (s.visible && widget->isWindow());
         }
         if (changed(&PanelSnapshot::activeControl) && s.activeControl > 0) {
             auto found = view.controls.find(s.activeControl);
@@ -401,6 +415,7 @@ void ViewCore::ApplyGlobal(const ViewChanges& changes) {
                 // the offscreen platform says so on every call.
                 if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                     widget->raise();
+                    restacked_ = true;
                 }
                 widget->activateWindow();
             } else {

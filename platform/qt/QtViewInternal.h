@@ -142,5 +142,9 @@ void ShowPopupNow(const PopupRequest& request, QWidget* owner);
 void OpenPopup(const PopupRequest& request, QWidget* owner);
 // Closes the dialogs still open (the view is going away).
 void CloseOpenPopups();
+// Puts the dialogs still open back above every window, the oldest first:
+// a panel's window mapped or raised after a dialog opened would otherwise
+// cover it, and the window would take no click while the dialog waits.
+void RaiseOpenPopups();
 
 }  // namespace qtview
