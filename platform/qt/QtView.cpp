@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "QtViewGraph.h"
 #include "QtViewInternal.h"
 #include "QtViewTable.h"
 #include "UiPopups.h"
@@ -594,6 +595,11 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
             break;
         case QEvent::MouseButtonRelease:
             if (target.control > 0 && event->button() == Qt::LeftButton) {
+                // What the release acted on comes first: a click on a
+                // graph's label is that label's before it is a click.
+                if (auto* graph = dynamic_cast<GraphWidget*>(under)) {
+                    graph->CommitRelease(graph->mapFrom(window, inWindow));
+                }
                 PostUserEvent(target.panel, target.control, EVENT_LEFT_CLICK_UP, at.y(), at.x());
             }
             break;
