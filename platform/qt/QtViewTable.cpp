@@ -451,7 +451,14 @@ class LabelHeader : public QHeaderView {
 class CellDelegate : public QStyledItemDelegate {
   public:
     CellDelegate(TableMirror* mirror, QObject* parent)
-        : QStyledItemDelegate(parent), mirror_(mirror) {}
+        : QStyledItemDelegate(parent), mirror_(mirror) {
+        // An ended editor waits hidden for its deletion: its note goes now.
+        QObject::connect(this, &QAbstractItemDelegate::closeEditor, this, [](QWidget* editor) {
+            if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+                HideNote(edit);
+            }
+        });
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {

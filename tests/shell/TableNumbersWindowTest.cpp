@@ -225,6 +225,9 @@ class TableNumbers : public ::testing::Test {
     }
     // The note the editor shows beside it; empty when none shows.
     static std::string Note(const QLineEdit* line) {
+        if (line == nullptr) {
+            return "";
+        }
         auto* note = line->window()->findChild<QLabel*>("orvaneNumberNote");
         return note != nullptr && note->isVisible() ? note->text().toStdString() : "";
     }
@@ -250,6 +253,7 @@ class TableNumbers : public ::testing::Test {
         QTest::keyClick(line, Qt::Key_Escape);
         Settle();
         EXPECT_NE(QApplication::focusWidget(), line) << "Escape left the editor open";
+        EXPECT_EQ(Note(line), "") << "the note stays";
     }
 
     // The cell shows the number the entry holds, and the cell holds it too.
