@@ -112,9 +112,20 @@ class Operator {
         std::string path;
     };
 
-    // The panels' windows as the model wants them, and the dialog mapped.
+    // The panels' windows as the model wants them, and the dialog mapped,
+    // in a stacking order that two looks in a row found the same: the
+    // server may be between the program's requests at one look.
     bool Settled(QDialog* dialog) {
         const std::vector<XTopWindow> order = x_.StackingOrder();
+        std::vector<unsigned long> ids;
+        for (const XTopWindow& window : order) {
+            ids.push_back(window.id);
+        }
+        const bool same = ids == lastOrder_;
+        lastOrder_ = ids;
+        if (!same) {
+            return false;
+        }
         auto viewable = [&order](const QWidget* widget) {
             return std::any_of(order.begin(), order.end(), [widget](const XTopWindow& w) {
                 return w.id == static_cast<unsigned long>(widget->winId());
@@ -207,6 +218,7 @@ class Operator {
     std::vector<QPointer<QDialog>> opened_;
     std::vector<QPointer<QDialog>> handled_;
     std::vector<SeenDialog> seen_;
+    std::vector<unsigned long> lastOrder_;
 };
 
 class PopupsOnTop : public ::testing::Test {
