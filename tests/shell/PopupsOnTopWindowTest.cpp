@@ -352,7 +352,7 @@ std::unique_ptr<QtView> PopupsOnTop::view_;
 // The quit with the editor open and a period change pending: the editor
 // closes first and the main window takes its place; the question and the
 // file chooser then open above it.
-TEST_F(PopupsOnTop, ClosingTheEditorWithAPendingChangeAsksOnTopAndSavesIt) {
+TEST_F(PopupsOnTop, ClosingTheEditorWithAPendingChangeAsksAboveTheMainWindow) {
     OpenEditor(2);
     auto* saturday =
         qobject_cast<QCheckBox*>(view_->ControlWidget(Gui.apePanel, ApePanel::CHECKBOX_SA));
