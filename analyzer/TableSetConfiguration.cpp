@@ -17,6 +17,7 @@
 #include "ProgressControl.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableAppliedMark.h"
 #include "TableCells.h"
 #include "TableCheck.h"
 #include "TableControl.h"
@@ -236,6 +237,7 @@ void TableSetConfigurationThread(const char* arg) {
 
     if (fromConfigurationTable) {
         SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::CtrlMode, MODE_INDICATOR);
+        TableForgetAppliedEntry();
         SetAllStatusCells(pictures.whitePicture);
     }
     SetStatusCell(statusColumn, row, pictures.configurePicture);
@@ -254,8 +256,13 @@ void TableSetConfigurationThread(const char* arg) {
     if (fromConfigurationTable) {
         SetAllStatusCells(pictures.configurePicture);
     }
-    SetStatusCell(statusColumn, row,
-                  applied != 0 ? pictures.configureGreenPicture : pictures.configureRedPicture);
+    const int mark = applied != 0 ? pictures.configureGreenPicture : pictures.configureRedPicture;
+    SetStatusCell(statusColumn, row, mark);
+    if (fromConfigurationTable) {
+        // The mark is the entry's: it follows the entry when the rows are
+        // rewritten.
+        TableRememberAppliedRow(row, mark);
+    }
     StopProgressIndication();
     if (fromConfigurationTable) {
         CheckTable();

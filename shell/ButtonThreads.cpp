@@ -219,10 +219,12 @@ void QuitThread() {
         AbortDeviceActivation();
         Sleep(kSettingsFilePollMs);
     }
+    // The editor closes first: a period change it still holds becomes an
+    // undo step and an unsaved setting, which the question then covers.
+    if (Table.panel == Gui.apePanel) {
+        onApeQuit(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE, EVENT_COMMIT, nullptr, 0, 0);
+    }
     if (Main.state == STATE_READY && Io.wantToSave != 0) {
-        if (Table.panel == Gui.apePanel) {
-            onApeQuit(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE, EVENT_COMMIT, nullptr, 0, 0);
-        }
         if (AskYesNo(Main.windowHandle, "Do you want to save your settings?", "Quit program") ==
             1) {
             // A failed or cancelled save does not stop the quit.

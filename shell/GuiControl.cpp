@@ -11,6 +11,7 @@
 #include "ProgressControl.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableAppliedMark.h"
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "Tools.h"
@@ -101,6 +102,7 @@ void PresentNoDevice() {
     // Without a device nothing of the last instrument's data may be used.
     Qvx.monitorConfigurations.clear();
     TableClearUndoRedoSteps();
+    TableForgetAppliedEntry();
     SetCtrlBitmap(Gui.mainPanel, PICTUREBUTTON_RUN, pictures.offlineSetPicture);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "ActivePeriod.h"
 #include "ApeControl.h"
@@ -264,6 +265,10 @@ void SelectLabelledAlias(int panel, int control, int item) {
     if (item <= cursors) {
         return;
     }
+    // The label takes the click: its release is no short click on the graph,
+    // whose entries under the pointer (the label lies over their periods)
+    // would take the selection from the label's entry.
+    Ape.lastClickTime = std::numeric_limits<double>::lowest();
     std::string caption;
     if (GetAnnotationAttribute(panel, control, item - cursors, AnnotationAttr::Caption, caption) !=
         UI_OK) {

@@ -10,6 +10,7 @@
 #include "ProgressControl.h"
 #include "QvxControl.h"
 #include "RouterControl.h"
+#include "TableAppliedMark.h"
 #include "TableCells.h"
 #include "TableControl.h"
 #include "TablePanel.h"
@@ -451,6 +452,7 @@ void CheckTable() {
 
     ConfigurationList list;
     GetConfigurationListFromTable(&list);
+    TableShowAppliedMark(list);
     const TableCheckInputs inputs = ReadCheckInputs();
     const TableCheckResult result = CheckConfigurationList(list, inputs);
     for (const CheckMark& mark : result.marks) {

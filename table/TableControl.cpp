@@ -5,6 +5,7 @@
 #include "Edition.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
+#include "TableAppliedMark.h"
 #include "TablePanel.h"
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -227,6 +228,7 @@ void Init_TableControl() {
     Table.contextRow = 0;
     Table.requestedRow = 0;
     Table.copiedRow = 0;
+    TableForgetAppliedEntry();
 
     SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::ColumnLabelsHeight, kTitleBandHeight);
     SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::RowLabelsVisible, 0);

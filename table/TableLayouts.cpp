@@ -12,6 +12,7 @@
 #include "GuiRecord.h"
 #include "MeasureRecord.h"
 #include "Process.h"
+#include "TableAppliedMark.h"
 #include "TableCells.h"
 #include "TableControl.h"
 #include "UiTable.h"
@@ -155,6 +156,8 @@ void ChangeToConfigurationTable() {
 }
 
 void ChangeToMeasurementTable() {
+    // The cycles reconfigure the ports: no entry stays applied as it was.
+    TableForgetAppliedEntry();
     ShowTable(0);
     DeleteTableRows(Table.panel, Table.control, Table.rows + 1, 1);
     DeleteLayoutColumns();

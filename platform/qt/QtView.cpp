@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "QtViewGraph.h"
 #include "QtViewInternal.h"
 #include "QtViewTable.h"
 #include "UiPopups.h"
@@ -131,6 +132,8 @@ class ViewCore : public QObject {
     bool quit_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // A panel's window was mapped or raised by the last changes applied.
+    bool restacked_ = false;
     int activePanel_ = -1;
     PointerShape shape_ = POINTER_DEFAULT;
     std::string taskbarText_;
@@ -221,9 +224,16 @@ void ViewCore::Pass() {
         CloseOpenPopups();
     }
     // Popups of other threads open as dialogs that answer when closed, so
-    // the loop keeps running for the panels meanwhile.
+    // the loop keeps running for the panels meanwhile. They open over the
+    // windows as the program left them before it asked: a panel it showed
+    // just before would otherwise be mapped over the dialog afterwards.
     PopupRequest request;
+    bool refreshed = false;
     while (TakeWaitingPopup(request)) {
+        if (!refreshed) {
+            Refresh();
+            refreshed = true;
+        }
         OpenPopup(request, OwnerWindow(request.ownerPanel));
     }
     RefreshSoon();
@@ -257,6 +267,10 @@ void ViewCore::Refresh() {
         since_ = changes.serial;
         const Applying applying;
         Apply(changes);
+        if (restacked_) {
+            restacked_ = false;
+            RaiseOpenPopups();
+        }
     } while (refreshAgain_);
     refreshing_ = false;
     refreshTimer_.stop();
@@ -375,6 +389,7 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
     if (s.attributesChanged || created) {
         if (changed(&PanelSnapshot::visible)) {
             widget->setVisible(s.visible);
+            restacked_ = restacked_ || (s.visible && widget->isWindow());
         }
         if (changed(&PanelSnapshot::activeControl) && s.activeControl > 0) {
             auto found = view.controls.find(s.activeControl);
@@ -401,6 +416,7 @@ void ViewCore::ApplyGlobal(const ViewChanges& changes) {
                 // the offscreen platform says so on every call.
                 if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                     widget->raise();
+                    restacked_ = true;
                 }
                 widget->activateWindow();
             } else {
@@ -579,6 +595,11 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
             break;
         case QEvent::MouseButtonRelease:
             if (target.control > 0 && event->button() == Qt::LeftButton) {
+                // What the release acted on comes first: a click on a
+                // graph's label is that label's before it is a click.
+                if (auto* graph = dynamic_cast<GraphWidget*>(under)) {
+                    graph->CommitRelease(graph->mapFrom(window, inWindow));
+                }
                 PostUserEvent(target.panel, target.control, EVENT_LEFT_CLICK_UP, at.y(), at.x());
             }
             break;

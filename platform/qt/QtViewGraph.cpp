@@ -313,6 +313,7 @@ int GraphWidget::ItemAt(QPoint point) const {
 
 void GraphWidget::mousePressEvent(QMouseEvent* event) {
     dragging_ = 0;
+    releaseCommitted_ = false;
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -340,15 +341,25 @@ void GraphWidget::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
+void GraphWidget::CommitRelease(QPoint point) {
+    const int item = dragging_ != 0 ? dragging_ : ItemAt(point);
+    dragging_ = 0;
+    releaseCommitted_ = true;
+    if (item > 0) {
+        PostInput(panel_, control_, EVENT_COMMIT, 0, item);
+    }
+}
+
 void GraphWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    const int item = dragging_ != 0 ? dragging_ : ItemAt(event->position().toPoint());
-    dragging_ = 0;
-    if (item > 0) {
-        PostInput(panel_, control_, EVENT_COMMIT, 0, item);
+    if (releaseCommitted_) {
+        releaseCommitted_ = false;
+        return;
     }
+    CommitRelease(event->position().toPoint());
+    releaseCommitted_ = false;
 }
 
 GraphControlView::GraphControlView(int panel, const ControlSnapshot& s, QWidget* parent)

@@ -23,6 +23,12 @@ class GraphWidget : public QWidget {
     // The item under a point of the widget: cursors 1..n, then annotations
     // n+1..; 0 for none.
     int ItemAt(QPoint point) const;
+    // A left release at a point of the widget: commits the item it acts on
+    // (the cursor dragged, or the item under the point). The window calls it
+    // before it reports the release's click-up, so that a click on a label
+    // reaches the program as that label's commit first; the widget's own
+    // release then commits nothing more.
+    void CommitRelease(QPoint point);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +57,7 @@ class GraphWidget : public QWidget {
     GraphSnapshot graph_;
     std::vector<PlotImage> images_;
     int dragging_ = 0;
+    bool releaseCommitted_ = false;
 };
 
 class GraphControlView : public ControlView {

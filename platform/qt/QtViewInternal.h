@@ -35,6 +35,9 @@ QColor ToQColor(int color);
 // as 177.5 (to many a comma separates thousands). An integer must fit an
 // int. Empty when the text is anything else.
 std::optional<double> ReadTypedNumber(const QString& text, bool integer);
+// The text, blanks around it aside, is written as a number of that kind,
+// whatever its size: what ReadTypedNumber refuses of it is only its size.
+bool IsNumberText(const QString& text, bool integer);
 // The number written with that many decimals reads back as the same
 // number: a field showing that many keeps it as typed.
 bool KeepsDecimals(double number, int decimals);
@@ -142,5 +145,9 @@ void ShowPopupNow(const PopupRequest& request, QWidget* owner);
 void OpenPopup(const PopupRequest& request, QWidget* owner);
 // Closes the dialogs still open (the view is going away).
 void CloseOpenPopups();
+// Puts the dialogs still open back above every window, the oldest first:
+// a panel's window mapped or raised after a dialog opened would otherwise
+// cover it, and the window would take no click while the dialog waits.
+void RaiseOpenPopups();
 
 }  // namespace qtview

@@ -87,6 +87,10 @@ std::optional<double> ReadTypedNumber(const QString& typed, bool integer) {
     return value;
 }
 
+bool IsNumberText(const QString& text, bool integer) {
+    return WhollyANumber(text.trimmed().toStdString(), integer);
+}
+
 bool KeepsDecimals(double number, int decimals) {
     char text[400];
     const int length = std::snprintf(text, sizeof text, "%.*f", decimals, number);

@@ -3,6 +3,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -159,6 +160,26 @@ void OpenPopup(const PopupRequest& request, QWidget* owner) {
                open.end());
     open.emplace_back(dialog);
     dialog->show();
+}
+
+void RaiseOpenPopups() {
+    // Without a window system nothing stacks, and the offscreen platform
+    // says so on every call.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return;
+    }
+    QDialog* newest = nullptr;
+    for (QPointer<QDialog>& dialog : OpenDialogs()) {
+        if (dialog && dialog->isVisible()) {
+            dialog->raise();
+            newest = dialog.data();
+        }
+    }
+    // The keys go to the dialog that waits for them, not to a window it
+    // blocks.
+    if (newest != nullptr) {
+        newest->activateWindow();
+    }
 }
 
 void CloseOpenPopups() {

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <QValidator>
 
 #include <algorithm>
 #include <climits>
@@ -212,6 +214,135 @@ std::optional<double> CellNumber(const CellSnapshot& cell, const QString& typed)
     return shown ? number : std::nullopt;
 }
 
+// The keys a numeric cell's editor takes. What is no digit, sign, point,
+// exponent, comma or blank is part of no number the operator may mean, and
+// does not go in. A comma or a blank may be part of one written otherwise
+// ("177,5", "1 000"): it goes in, and the text is then refused with its
+// reason rather than read as another number.
+bool NumberKey(QChar c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',' || c == 'e' ||
+           c == 'E' || c == ' ';
+}
+
+// Why a typed text is no number the cell takes, as the operator reads it.
+QString Refusal(const CellSnapshot& cell, const QString& typed) {
+    const QString text = typed.trimmed();
+    const bool integer = cell.dataType == DATA_INT;
+    QString why;
+    if (text.isEmpty()) {
+        why = "The cell needs a number.";
+    } else if (text.contains(' ')) {
+        why = "A number has no blanks inside.";
+    } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
+                           text.contains('E'))) {
+        why = "The cell takes whole numbers only.";
+    } else if (text.contains(',')) {
+        why = "Decimals take a point, not a comma.";
+    } else if (!IsNumberText(text, integer)) {
+        why = "This is no number.";
+    } else if (integer) {
+        why = "The cell takes whole numbers from -2147483648 to 2147483647.";
+    } else if (!ReadTypedNumber(text, false)) {
+        why = "The number is too large for the cell.";
+    } else {
+        why = QString("The cell keeps %1 decimals: it would not hold the number as typed.")
+                  .arg(cell.precision >= 0 ? cell.precision : 6);
+    }
+    return why + "\nMend it, or press Escape to keep the number before.";
+}
+
+// The numeric cell's line takes only the keys of a number, and calls a text
+// acceptable only when the cell holds it as typed: the item view then keeps
+// the editor open on Return.
+class NumberValidator : public QValidator {
+  public:
+    NumberValidator(const CellSnapshot& cell, QObject* parent) : QValidator(parent) {
+        cell_.type = CELL_NUMERIC;
+        cell_.dataType = cell.dataType;
+        cell_.precision = cell.precision;
+    }
+    State validate(QString& text, int&) const override {
+        if (!std::all_of(text.begin(), text.end(), NumberKey)) {
+            return Invalid;
+        }
+        return CellNumber(cell_, text) ? Acceptable : Intermediate;
+    }
+    QString RefusalOf(const QString& text) const { return Refusal(cell_, text); }
+    bool Integer() const { return cell_.dataType == DATA_INT; }
+
+  private:
+    CellSnapshot cell_;
+};
+
+const QColor kRefusedBackground(255, 220, 220);
+// Names the note beside a numeric cell's editor.
+constexpr const char* kNumberNote = "orvaneNumberNote";
+
+// A note beside the editor, below it where the window has room, else above
+// it, in the colours of a tool tip: unlike a tool tip it stays until the
+// text changes or the edit ends, whatever key or click comes meanwhile.
+void ShowNote(QLineEdit* edit, const QString& text) {
+    QWidget* window = edit->window();
+    auto* note = window->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly);
+    if (note == nullptr) {
+        note = new QLabel(window);
+        note->setObjectName(kNumberNote);
+        note->setPalette(QToolTip::palette());
+        note->setAutoFillBackground(true);
+        note->setFrameShape(QFrame::Box);
+        note->setMargin(2);
+        note->setFont(QToolTip::font());
+        // Gone with the edit, however the edit ends.
+        QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
+    }
+    note->setText(text);
+    note->adjustSize();
+    const QRect at(edit->mapTo(window, QPoint(0, 0)), edit->size());
+    const int below = at.bottom() + 2;
+    note->move(std::max(0, std::min(at.left(), window->width() - note->width())),
+               below + note->height() <= window->height()
+                   ? below
+                   : std::max(0, at.top() - note->height() - 2));
+    note->show();
+    note->raise();
+    edit->setToolTip(text);
+}
+
+void HideNote(QLineEdit* edit) {
+    if (auto* note = edit->window()->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly)) {
+        note->deleteLater();
+        note->setObjectName({});
+        note->hide();
+    }
+    edit->setToolTip({});
+}
+
+// The text stays in the line, all of it marked, in the colour of a cell in
+// error, with the reason beside it.
+void ShowRefusal(QLineEdit* edit, const QString& reason) {
+    edit->selectAll();
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, kRefusedBackground);
+    edit->setPalette(palette);
+    ShowNote(edit, reason);
+}
+
+// The operator changed the text: the mark and the note go.
+void ClearRefusal(QLineEdit* edit) {
+    if (!edit->toolTip().isEmpty()) {
+        edit->setPalette(QPalette());
+        HideNote(edit);
+    }
+}
+
+// A numeric cell's editor holding a text of the operator's that the cell
+// does not take: it waits for its mending or Escape.
+bool HoldsRefusedText(const QLineEdit* edit) {
+    // An editor that has ended may wait hidden for its deletion.
+    return edit != nullptr && edit->isVisible() && edit->property(kNumberEditor).toBool() &&
+           edit->isModified() && !edit->hasAcceptableInput();
+}
+
 bool HasText(const CellSnapshot& cell) {
     return cell.type == CELL_NUMERIC || cell.type == CELL_STRING || cell.type == CELL_RING ||
            cell.type == CELL_BUTTON;
@@ -320,7 +451,14 @@ class LabelHeader : public QHeaderView {
 class CellDelegate : public QStyledItemDelegate {
   public:
     CellDelegate(TableMirror* mirror, QObject* parent)
-        : QStyledItemDelegate(parent), mirror_(mirror) {}
+        : QStyledItemDelegate(parent), mirror_(mirror) {
+        // An ended editor waits hidden for its deletion: its note goes now.
+        QObject::connect(this, &QAbstractItemDelegate::closeEditor, this, [](QWidget* editor) {
+            if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+                HideNote(edit);
+            }
+        });
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
@@ -338,6 +476,17 @@ class CellDelegate : public QStyledItemDelegate {
                 edit->setFrame(false);
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 edit->setProperty(kNumberEditor, true);
+                auto* validator = new NumberValidator(*cell, edit);
+                edit->setValidator(validator);
+                QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, validator] {
+                    const QString keys = validator->Integer()
+                                             ? "digits and a sign, as in 60 or -1"
+                                             : "digits, a sign, a point for decimals and an "
+                                               "exponent, as in 474.25 or 1e3";
+                    ShowNote(edit, "Only a number goes into this cell: " + keys + ".");
+                });
+                QObject::connect(edit, &QLineEdit::textEdited, edit,
+                                 [edit] { ClearRefusal(edit); });
                 return edit;
             }
             case CELL_STRING: {
@@ -393,6 +542,40 @@ class CellDelegate : public QStyledItemDelegate {
         } else if (auto* ring = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, ring->currentIndex(), kRingIndexRole);
         }
+    }
+
+    // A numeric text the cell does not take is neither taken nor dropped
+    // when the operator leaves it (Return, Tab, the focus elsewhere): the
+    // editor stays, the text marked with the reason beside it, until it is
+    // mended or Escape gives the number before back. The cell's own number,
+    // left untouched, closes the editor as it came.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (edit == nullptr || !edit->property(kNumberEditor).toBool() ||
+            edit->hasAcceptableInput()) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        bool leaving = event->type() == QEvent::FocusOut;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+                      key == Qt::Key_Backtab;
+        }
+        if (!leaving) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        if (!edit->isModified()) {
+            if (event->type() == QEvent::FocusOut) {
+                return QStyledItemDelegate::eventFilter(object, event);
+            }
+            Q_EMIT closeEditor(edit, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+        const auto* validator = static_cast<const NumberValidator*>(edit->validator());
+        ShowRefusal(edit, validator->RefusalOf(edit->text()));
+        // The line itself still learns that it lost the focus; only the
+        // edit does not end.
+        return event->type() != QEvent::FocusOut;
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -854,6 +1037,19 @@ bool TableControlView::FilterInput(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (!mirror_->TakesInput()) {
         return true;
+    }
+    // A click elsewhere in the table would end the edit of a refused text,
+    // and with it the text: the editor keeps it, and the focus.
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        for (QLineEdit* edit :
+             table_->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+            if (HoldsRefusedText(edit)) {
+                edit->setFocus(Qt::OtherFocusReason);
+                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
+                ShowRefusal(edit, validator->RefusalOf(edit->text()));
+                return true;
+            }
+        }
     }
     const bool horizontal = watched == table_->horizontalHeader()->viewport();
     const bool vertical = watched == table_->verticalHeader()->viewport();

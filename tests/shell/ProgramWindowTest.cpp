@@ -7,11 +7,7 @@
 // The test's environment names the program (ORVANE_PROGRAM_PATH); the
 // screenshot goes to screenshots/<program>-window.png in the build folder.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -70,78 +66,6 @@ void SetSettingsValue(std::string& file, const std::string& label, const std::st
     const std::size_t start = at + line.size();
     file.replace(start, file.find("\r\n", start) - start, value);
 }
-
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const SpawnWithNoSignalBlocked attributes;
-    pid_t pid = -1;
-    const int started =
-        posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return started == 0 ? pid : -1;
-}
-
-// An X server of the test's own: Xvfb picks a free display and tells its
-// number (-displayfd), so tests running side by side never collide.
-class VirtualDisplay {
-  public:
-    explicit VirtualDisplay(const std::string& log) {
-        int fds[2] = {-1, -1};
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        // A copy without close-on-exec is what the server inherits.
-        const int inherited = fcntl(fds[1], F_DUPFD, 3);
-        close(fds[1]);
-        const char* path = std::getenv("PATH");
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(inherited), "-screen", "0",
-                      "1280x800x24", "-nolisten", "tcp"},
-                     {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")}, log);
-        close(inherited);
-        std::string number;
-        pollfd reader{fds[0], POLLIN, 0};
-        // Bounded: a server that never says its number is given up.
-        while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&reader, 1, 60000) > 0) {
-            char buffer[16];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
-            }
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        if (number.find('\n') != std::string::npos) {
-            name_ = ":" + number.substr(0, number.find('\n'));
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            EndChild(pid_);
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    // ":N", empty when the server did not start.
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 QImage PanelImage(const std::string& name) {
     return QImage(QString::fromStdString(SourceFile("ui/images/" + name)))
@@ -330,7 +254,7 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
         }
     }
     const std::string log = temp / "program.log";
-    const pid_t pid = Spawn({program}, environment, log);
+    const pid_t pid = SpawnLogged({program}, environment, log);
     ASSERT_GT(pid, 0) << program;
 
     auto x = std::make_unique<XScreen>(display.name());

@@ -59,8 +59,10 @@
 #include "Startup.h"
 #include "TableControl.h"
 #include "TempFolder.h"
+#include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "ape.h"
 #include "gui.h"
 
 namespace {
@@ -506,6 +508,57 @@ TEST_F(QuitWindow, ClosingTheEditorWindowIsTheSameQuit) {
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
     EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+}
+
+// A period changed in the editor and not yet recorded is an unsaved change
+// like any other: with nothing else unsaved, the close box closes the
+// editor, which records the change, then asks; Yes saves the changed
+// period.
+TEST_F(QuitWindow, APeriodChangeStillPendingInTheEditorIsOfferedForSaving) {
+    Connect();
+    const std::string before = files_ / "before.cfg";
+    {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Path, before);
+        Click(PICTUREBUTTON_SAVE);
+        ASSERT_TRUE(Until([&] { return dialogs.ScriptDone() && Io.wantToSave == 0; }));
+    }
+    auto* table = qobject_cast<QTableView*>(Control(TABLE_CONFIGURATION));
+    ASSERT_NE(table, nullptr);
+    const QPoint cell =
+        table->visualRect(table->model()->index(0, TableGetColumn("Active period") - 1)).center();
+    QWidget* main = Window(Gui.mainPanel);
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
+                      table->viewport()->mapTo(main, cell));
+    ASSERT_TRUE(Until([] { return Table.panel == Gui.apePanel; }));
+    QWidget* editor = Window(Gui.apePanel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    QWidget* saturday = view_->ControlWidget(Gui.apePanel, ApePanel::CHECKBOX_SA);
+    ASSERT_NE(saturday, nullptr);
+    QTest::mouseClick(editor->windowHandle(), Qt::LeftButton, {},
+                      saturday->mapTo(editor, saturday->rect().center()));
+    const std::string changed = "Mo,Tu,We,Th,Fr,Su 00:00-23:59";
+    ASSERT_TRUE(Until([&] {
+        std::string period;
+        GetTableCellVal(Table.panel, Table.control, MakePoint(TableGetColumn("Active period"), 1),
+                        period);
+        return period == changed;
+    }));
+    ASSERT_EQ(Io.wantToSave, 0) << "only the editor holds the change";
+
+    const std::string path = files_ / "after.cfg";
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::Yes);
+    dialogs.Then(Dialogs::Answer::Path, path);
+    CloseWindow(Gui.apePanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    TearDownNow();
+    ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
+    EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+    EXPECT_TRUE(dialogs.ScriptDone());
+    EXPECT_EQ(ReadText(before).find(changed), std::string::npos);
+    EXPECT_NE(ReadText(path).find("\r\n" + changed + "\r\n"), std::string::npos)
+        << "the saved file lacks the change";
 }
 
 // The end of the session is no quit: SIGTERM ends the event loop at once,

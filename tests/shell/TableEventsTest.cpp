@@ -155,14 +155,14 @@ TEST_F(TableEvents, PasteCopiesColumnsThreeOnOfTheCopiedRow) {
     EXPECT_EQ(Selection(), MakeRect(1, 1, 1, 1));
 
     const ConfigurationList before = Current();
-    SetTableCellVal(Table.panel, Table.control, MakePoint(2, 3), Gui.pictures.configureRedPicture);
+    SetTableCellVal(Table.panel, Table.control, MakePoint(2, 3), Gui.pictures.warningPicture);
     RowMenu(3, kPaste);
     ConfigurationList after = Current();
     ConfigurationEntry expected = before[0];
     expected.row = 3;
     EXPECT_EQ(after[2], expected);
     EXPECT_EQ(Picture(3, 1), Gui.pictures.deletePicture);
-    EXPECT_EQ(Picture(3, 2), Gui.pictures.configureRedPicture) << "the status picture stays";
+    EXPECT_EQ(Picture(3, 2), Gui.pictures.warningPicture) << "the status picture stays";
     EXPECT_EQ(Selection(), MakeRect(1, 1, 1, 1));
     EXPECT_TRUE(OneUndoStepGivesBack(before));
 }

@@ -1,6 +1,7 @@
 // The table's events through the real window, offscreen: a cell typed into
-// with the keyboard is checked and recorded, and a mouse click on an
-// "Active period" cell opens the active-period editor's window on it.
+// with the keyboard is checked and recorded, a mouse click on an "Active
+// period" cell opens the active-period editor's window on it, and there a
+// click on an alias label of the week graph selects that alias's entry.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "ActivePeriod.h"
 #include "ApeControl.h"
+#include "ApeGraph.h"
 #include "CheckedTableFixture.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -25,12 +29,16 @@
 #include "TableUndo.h"
 #include "TempFolder.h"
 #include "TestEdition.h"
+#include "UiGraph.h"
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "ape.h"
 #include "gui.h"
 
 namespace {
+
+using namespace ApePanel;
 
 // Entries that pass every check, as the table tests make them.
 struct ValidEntries : CheckedTable {
@@ -44,44 +52,106 @@ std::string ShownAlias(int index) {
                : std::string();
 }
 
+class TableEventsWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        registry_ = std::make_unique<TempFolder>();
+        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
+        static int argc = 1;
+        static std::string name = TestProgramName();
+        static char* argv[] = {name.data(), nullptr};
+        view_ = std::make_unique<QtView>(argc, argv);
+        AttachUserInterfaceView(view_.get());
+    }
+    static void TearDownTestSuite() {
+        AttachUserInterfaceView(nullptr);
+        view_.reset();
+        unsetenv("ORVANE_REGISTRY");
+        registry_.reset();
+    }
+
+    // The program with an instrument of two analyzers as a connect leaves
+    // it, and a table of these entries.
+    void SetUp() override {
+        static int argc = 1;
+        static std::string name = TestProgramName();
+        static char* argv[] = {name.data(), nullptr};
+        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        Qvx.agentAddress = "127.0.0.2";
+        Qvx.community = "private";
+        Qvx.analyzerCount = 2;
+        for (int a = 0; a < 2; ++a) {
+            Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
+            analyzer.portCount = 4;
+            for (AnalyzerPort& port : analyzer.ports) {
+                port.usable = 1;
+                port.capability.fill(1);
+                port.type = 2;
+            }
+        }
+        Qvx.monitorConfigurations = {{"Default", {}}};
+        Main.state = STATE_CONFIGURING;
+    }
+    void TearDown() override {
+        TableClearUndoRedoSteps();
+        TearDownProgram();
+        view_->Refresh();
+        Qvx = QvxInstrument{};
+        Main.state = STATE_NO_DEVICE;
+    }
+
+    static void Show(ConfigurationList entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].row = static_cast<int>(i) + 1;
+        }
+        SetConfigurationListToTable({}, 0);
+        SetConfigurationListToTable(entries, 0);
+        TableAddUndoRedoStep(0);
+        CheckTable();
+        view_->Refresh();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWindow()));
+    }
+    static QWidget* MainWindow() { return view_->PanelWidget(Gui.mainPanel); }
+    static QTableView* MainTable() {
+        return qobject_cast<QTableView*>(view_->ControlWidget(Gui.mainPanel, TABLE_CONFIGURATION));
+    }
+    // A left or right click at a point of a widget of the panel's window, as
+    // the window system delivers it.
+    static void ClickAt(int panel, QWidget* widget, QPoint at, Qt::MouseButton button) {
+        view_->Refresh();
+        QWidget* window = view_->PanelWidget(panel);
+        QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, at));
+    }
+    // A click on the "Active period" button of a row of the main table.
+    static void ClickActivePeriod(int row) {
+        QTableView* table = MainTable();
+        const int period = TableGetColumn("Active period");
+        const QPoint cell = table->visualRect(table->model()->index(row - 1, period - 1)).center();
+        ClickAt(Gui.mainPanel, table->viewport(), cell, Qt::LeftButton);
+    }
+
+    static std::unique_ptr<TempFolder> registry_;
+    static std::unique_ptr<QtView> view_;
+};
+
+std::unique_ptr<TempFolder> TableEventsWindow::registry_;
+std::unique_ptr<QtView> TableEventsWindow::view_;
+
+ConfigurationEntry OnA1P1(const std::string& alias, const std::string& period, double frequency) {
+    ConfigurationEntry entry = ValidEntries::Valid(1).front();
+    entry.alias = alias;
+    entry.activePeriod = period;
+    StringToAps(period, &entry.aps);
+    entry.frequency = frequency;
+    return entry;
+}
+
 }  // namespace
 
-TEST(TableEventsWindow, ATypedCellIsRecordedAndAnActivePeriodClickOpensTheEditor) {
-    TempFolder registry;
-    setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
-    static int argc = 1;
-    static std::string name = TestProgramName();
-    static char* argv[] = {name.data(), nullptr};
-    QtView view(argc, argv);
-    AttachUserInterfaceView(&view);
-    ASSERT_EQ(StartUpProgram(argc, argv), 0);
-
-    // An instrument of two analyzers as a connect leaves it, with a table of
-    // three entries.
-    Qvx.agentAddress = "127.0.0.2";
-    Qvx.community = "private";
-    Qvx.analyzerCount = 2;
-    for (int a = 0; a < 2; ++a) {
-        Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
-        analyzer.portCount = 4;
-        for (AnalyzerPort& port : analyzer.ports) {
-            port.usable = 1;
-            port.capability.fill(1);
-            port.type = 2;
-        }
-    }
-    Qvx.monitorConfigurations = {{"Default", {}}};
-    Main.state = STATE_CONFIGURING;
-    SetConfigurationListToTable({}, 0);
-    SetConfigurationListToTable(ValidEntries::Valid(3), 0);
-    TableAddUndoRedoStep(0);
-    CheckTable();
-
-    view.Refresh();
-    QWidget* window = view.PanelWidget(Gui.mainPanel);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* table = qobject_cast<QTableView*>(view.ControlWidget(Gui.mainPanel, TABLE_CONFIGURATION));
+TEST_F(TableEventsWindow, ATypedCellIsRecordedAndAnActivePeriodClickOpensTheEditor) {
+    Show(ValidEntries::Valid(3));
+    QWidget* window = MainWindow();
+    QTableView* table = MainTable();
     ASSERT_NE(table, nullptr);
 
     // The alias of row 2 typed in and confirmed with Return.
@@ -98,26 +168,87 @@ TEST(TableEventsWindow, ATypedCellIsRecordedAndAnActivePeriodClickOpensTheEditor
 
     // A click on the "Active period" button of row 3, as the window system
     // delivers it.
-    const int period = TableGetColumn("Active period");
-    const QPoint cell = table->visualRect(table->model()->index(2, period - 1)).center();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      table->viewport()->mapTo(window, cell));
+    ClickActivePeriod(3);
     ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 5000));
-    view.Refresh();
-    QWidget* apeWindow = view.PanelWidget(Gui.apePanel);
+    view_->Refresh();
+    QWidget* apeWindow = view_->PanelWidget(Gui.apePanel);
     ASSERT_NE(apeWindow, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(apeWindow));
     EXPECT_FALSE(window->isVisible()) << "the editor takes the main panel's place";
-    auto* apeTable = qobject_cast<QTableView*>(view.ControlWidget(Gui.apePanel, Table.control));
+    auto* apeTable = qobject_cast<QTableView*>(view_->ControlWidget(Gui.apePanel, Table.control));
     ASSERT_NE(apeTable, nullptr);
     ASSERT_GE(Ape.selectedRow, 1);
     EXPECT_EQ(apeTable->model()->index(Ape.selectedRow - 1, alias - 1).data().toString(), "entry3");
+}
 
-    TableClearUndoRedoSteps();
-    TearDownProgram();
-    view.Refresh();
-    AttachUserInterfaceView(nullptr);
-    Qvx = QvxInstrument{};
-    Main.state = STATE_NO_DEVICE;
-    unsetenv("ORVANE_REGISTRY");
+// A right click on the week graph labels the aliases of the entries under
+// the pointer; a left click on a label selects that alias's entry, also
+// where the label lies over the periods of other entries, which a click on
+// the graph there would select in turn.
+TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
+    Show({OnA1P1("all week", "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59", 474.0),
+          OnA1P1("thursday", "Th 05:00-07:00", 482.0),
+          OnA1P1("whole week", "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59", 490.0)});
+    ClickActivePeriod(1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
+    WaitForApeDraw();
+    ASSERT_EQ(Ape.selectedRow, 1) << "all week";
+    QWidget* graph = view_->ControlWidget(Gui.apePanel, GRAPH);
+    ASSERT_NE(graph, nullptr);
+    int plotTop = 0;
+    int plotLeft = 0;
+    int plotHeight = 0;
+    int plotWidth = 0;
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaTop, plotTop);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaLeft, plotLeft);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaHeight, plotHeight);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaWidth, plotWidth);
+
+    // Thursday, 06:00: the three entries are active there.
+    const QPoint thursday(plotLeft + plotWidth / 4,
+                          plotTop + static_cast<int>((7.5 - 4.0) / 7.0 * plotHeight));
+    ClickAt(Gui.apePanel, graph, thursday, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            int labels = 0;
+            GetNumGraphAnnotations(Gui.apePanel, GRAPH, labels);
+            return labels == 3;
+        },
+        5000));
+    std::string caption;
+    GetAnnotationAttribute(Gui.apePanel, GRAPH, 2, AnnotationAttr::Caption, caption);
+    ASSERT_EQ(caption, "thursday");
+    int xOffset = 0;
+    int yOffset = 0;
+    GetAnnotationAttribute(Gui.apePanel, GRAPH, 2, AnnotationAttr::XOffset, xOffset);
+    GetAnnotationAttribute(Gui.apePanel, GRAPH, 2, AnnotationAttr::YOffset, yOffset);
+    view_->Refresh();
+    QCoreApplication::processEvents();
+    // Inside the label, which the view draws from the plot area's corner.
+    const QPoint label(plotLeft + xOffset + 4, plotTop + yOffset + 5);
+    Rect bounds;
+    GetCtrlBoundingRect(Gui.apePanel, GRAPH, bounds);
+    double hours = 0.0;
+    double day = 0.0;
+    ASSERT_EQ(GetGraphCoordsFromPoint(Gui.apePanel, GRAPH,
+                                      MakePoint(bounds.left + label.x(), bounds.top + label.y()),
+                                      hours, day),
+              1);
+    ASSERT_GT(day, 6.5) << "the label lies over Monday, where the other two are active";
+
+    ClickAt(Gui.apePanel, graph, label, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            int labels = 0;
+            GetNumGraphAnnotations(Gui.apePanel, GRAPH, labels);
+            return labels == 0;
+        },
+        5000))
+        << "the click selected nothing";
+    WaitForApeDraw();
+    std::string selected;
+    GetTableCellVal(Table.panel, Table.control, MakePoint(TableGetColumn("Alias"), Ape.selectedRow),
+                    selected);
+    EXPECT_EQ(selected, "thursday");
 }

@@ -1,18 +1,22 @@
 // Numbers typed into the real window (the Qt view offscreen, keys through
 // QTest) are taken whole or not at all: in every numeric column of the
 // build's configuration table, texts beyond an int, negative numbers, a
-// decimal comma, exponent forms, blanks around the number and a sign alone.
-// For each, the cell shows exactly the number the entry holds; an edit that
-// is taken is one undo step, an undo and a redo give both numbers back, and
-// a save and a load keep it; a text refused leaves the cell, the entry and
-// the undo history as they were. The main panel's "Extra switching time"
-// field takes its range's nearest end for a number beyond it.
+// decimal comma, exponent forms, blanks around the number, a sign alone,
+// letters and an emptied cell. For each, the cell shows exactly the number
+// the entry holds; an edit that is taken is one undo step, an undo and a
+// redo give both numbers back, and a save and a load keep it. A key that
+// can be part of no number does not go in, with a word why; a text refused
+// stays in its editor, marked and with its reason, until it is mended or
+// Escape leaves the cell, the entry and the undo history as they were. The main panel's "Extra
+// switching time" field takes its range's nearest end for a number beyond it.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -49,48 +53,53 @@ namespace {
 
 constexpr int kRow = 1;
 
-// A typed text and the number it must give; none: refused.
+// A typed text, what the cell's editor then shows (keys that cannot be part
+// of a number do not go in; null: the text as typed), and the number Return
+// gives. With no number the text is refused: the editor stays open with it,
+// marked, and a reason that holds `why`, until Escape.
 struct Case {
     const char* typed;
     std::optional<double> number;
+    const char* why = nullptr;
+    const char* shows = nullptr;
 };
 
 const std::vector<Case> kIntegerCases = {
-    {"99999999999", std::nullopt},   // beyond an int: once kept as its low 32 bits
-    {"2147483647", 2147483647.0},    // the largest int
-    {"2147483648", std::nullopt},    //
-    {"-2147483648", -2147483648.0},  // the smallest
-    {"-2147483649", std::nullopt},   //
-    {"-7", -7.0},                    //
-    {"177,5", std::nullopt},         // a decimal comma
-    {"17.5", std::nullopt},          // no integer
-    {"1e3", std::nullopt},           // an exponent: once read as 13
-    {"  42 ", 42.0},                 // blanks around the number
-    {"+15", 15.0},                   //
-    {"-", std::nullopt},             // a sign alone
-    {"+", std::nullopt},             //
-    {"1 000", std::nullopt},         // a blank inside
-    {"12x", std::nullopt},           //
-    {"", std::nullopt},              //
+    {"99999999999", std::nullopt, "from -2147483648 to 2147483647"},  // once its low 32 bits
+    {"2147483647", 2147483647.0},                                     // the largest int
+    {"2147483648", std::nullopt, "from -2147483648 to 2147483647"},   //
+    {"-2147483648", -2147483648.0},                                   // the smallest
+    {"-2147483649", std::nullopt, "from -2147483648 to 2147483647"},  //
+    {"-7", -7.0},                                                     //
+    {"177,5", std::nullopt, "whole numbers only"},                    // a decimal comma
+    {"17.5", std::nullopt, "whole numbers only"},                     // no integer
+    {"1e3", std::nullopt, "whole numbers only"},                      // once read as 13
+    {"  42 ", 42.0},                                                  // blanks around it
+    {"+15", 15.0},                                                    //
+    {"-", std::nullopt, "no number"},                                 // a sign alone
+    {"+", std::nullopt, "no number"},                                 //
+    {"1 000", std::nullopt, "no blanks inside"},                      //
+    {"12x", 12.0, nullptr, "12"},                                     // the "x" does not go in
+    {"", std::nullopt, "needs a number"},                             // the cell emptied
 };
 
 const std::vector<Case> kRealCases = {
-    {"177,5", std::nullopt},  // once read as 1775
-    {"177.5", 177.5},         //
-    {"1e3", 1000.0},          // once read as 13
-    {"2.5E-1", 0.25},         //
-    {" 474.25  ", 474.25},    //
-    {"-12.5", -12.5},         //
-    {".5", 0.5},              //
-    {"5.", 5.0},              //
+    {"177,5", std::nullopt, "a point, not a comma"},  // once read as 1775
+    {"177.5", 177.5},                                 //
+    {"1e3", 1000.0},                                  // once read as 13
+    {"2.5E-1", 0.25},                                 //
+    {" 474.25  ", 474.25},                            //
+    {"-12.5", -12.5},                                 //
+    {".5", 0.5},                                      //
+    {"5.", 5.0},                                      //
     {"99999999999", 99999999999.0},
-    {"1e400", std::nullopt},      // beyond a double
-    {"1.0000001", std::nullopt},  // more decimals than the cell keeps
-    {"1e-7", std::nullopt},       //
-    {"-", std::nullopt},          //
-    {"1,000.5", std::nullopt},    //
-    {"0x10", std::nullopt},       //
-    {"", std::nullopt},           //
+    {"1e400", std::nullopt, "too large"},             // beyond a double
+    {"1.0000001", std::nullopt, "keeps 6 decimals"},  // more decimals than the cell keeps
+    {"1e-7", std::nullopt, "keeps 6 decimals"},       //
+    {"-", std::nullopt, "no number"},                 //
+    {"1,000.5", std::nullopt, "a point, not a comma"},
+    {"474.25 MHz", 474.25, nullptr, "474.25 "},  // the unit's letters do not go in
+    {"", std::nullopt, "needs a number"},        //
 };
 
 using Field = std::function<double(const ConfigurationEntry&)>;
@@ -193,24 +202,58 @@ class TableNumbers : public ::testing::Test {
         return View()->model()->index(kRow - 1, column - 1).data().toString().toStdString();
     }
 
-    // The operator types the text over the cell's number and presses Return.
-    static void Type(int column, const std::string& typed) {
+    // The operator opens the cell's editor and types the text over its
+    // number (nothing: the number deleted); the editor, with what it shows.
+    static QLineEdit* TypeOver(int column, const std::string& typed) {
         QTableView* view = View();
         view->setFocus();
         const QModelIndex index = view->model()->index(kRow - 1, column - 1);
         view->setCurrentIndex(index);
         view->edit(index);
-        // Whatever editor the cell opens, its text is typed over.
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, nullptr) << "no editor to type into";
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->selectAll();
-        } else if (auto* box = qobject_cast<QAbstractSpinBox*>(editor)) {
-            box->selectAll();
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(line, nullptr) << "no line to type into";
+        if (line == nullptr) {
+            return nullptr;
         }
-        QTest::keyClicks(editor, QString::fromStdString(typed));
-        QTest::keyClick(editor, Qt::Key_Return);
+        line->selectAll();
+        if (typed.empty()) {
+            QTest::keyClick(line, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(line, QString::fromStdString(typed));
+        }
+        return line;
+    }
+    // The note the editor shows beside it; empty when none shows.
+    static std::string Note(const QLineEdit* line) {
+        if (line == nullptr) {
+            return "";
+        }
+        auto* note = line->window()->findChild<QLabel*>("orvaneNumberNote");
+        return note != nullptr && note->isVisible() ? note->text().toStdString() : "";
+    }
+    // The number editor still open, holding the text refused: all of it
+    // marked, in the red of a cell in error, with its reason. False when
+    // it has closed.
+    static bool ExpectRefused(const QPointer<QLineEdit>& line, const std::string& shows,
+                              const char* why) {
         Settle();
+        if (line.isNull() || QApplication::focusWidget() != line) {
+            ADD_FAILURE() << "the editor closed";
+            return false;
+        }
+        EXPECT_EQ(line->text().toStdString(), shows);
+        EXPECT_EQ(line->selectedText(), line->text()) << "the text is not marked";
+        EXPECT_EQ(line->palette().color(QPalette::Base), QColor(255, 220, 220));
+        EXPECT_NE(Note(line).find(why), std::string::npos) << "the reason given: " << Note(line);
+        EXPECT_EQ(line->toolTip().toStdString(), Note(line));
+        return true;
+    }
+    // Escape ends the edit with the number before.
+    static void Escape(const QPointer<QLineEdit>& line) {
+        QTest::keyClick(line, Qt::Key_Escape);
+        Settle();
+        EXPECT_NE(QApplication::focusWidget(), line) << "Escape left the editor open";
+        EXPECT_EQ(Note(line), "") << "the note stays";
     }
 
     // The cell shows the number the entry holds, and the cell holds it too.
@@ -258,7 +301,19 @@ TEST_F(TableNumbers, ATypedNumberIsTakenWholeOrNotAtAll) {
             SCOPED_TRACE("\"" + title + "\" typed \"" + c.typed + "\"");
             const double before = field(Entry());
             const std::shared_ptr<const ConfigurationList> shown = TableGetCurrentConfiguration();
-            Type(column, c.typed);
+            const QPointer<QLineEdit> line = TypeOver(column, c.typed);
+            ASSERT_FALSE(line.isNull());
+            const std::string shows = c.shows != nullptr ? c.shows : c.typed;
+            EXPECT_EQ(line->text().toStdString(), shows) << "what went in";
+            if (c.shows != nullptr) {
+                EXPECT_EQ(Note(line).rfind("Only a number goes into this cell", 0), 0u)
+                    << "no word on the key refused: " << Note(line);
+            }
+            QTest::keyClick(line, Qt::Key_Return);
+            Settle();
+            if (!c.number && ExpectRefused(line, shows, c.why)) {
+                Escape(line);
+            }
             if (!c.number || *c.number == before) {
                 ExpectCellIsEntry(column, field, before, "refused");
                 EXPECT_EQ(TableGetCurrentConfiguration(), shown) << "an undo step for nothing";
@@ -280,6 +335,38 @@ TEST_F(TableNumbers, ATypedNumberIsTakenWholeOrNotAtAll) {
         }
     }
     EXPECT_EQ(numeric > 0, EDITION != EDITION_BASIC) << numeric << " numeric columns";
+}
+
+// A refused text waits for the operator: a click on another cell leaves it in
+// its editor, which keeps the focus; mended, Return takes it.
+TEST_F(TableNumbers, ARefusedNumberWaitsInItsEditorUntilMended) {
+    if (EDITION == EDITION_BASIC) {
+        GTEST_SKIP() << "no numeric column";
+    }
+    const int column = TableGetColumn("Meas. time [s]");
+    ASSERT_GT(column, 0);
+    const double before = Entry().measurementTime;
+    const QPointer<QLineEdit> line = TypeOver(column, "177,5");
+    ASSERT_FALSE(line.isNull());
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(ExpectRefused(line, "177,5", "whole numbers only"));
+
+    QTableView* view = View();
+    QWidget* window = view_->PanelWidget(Gui.mainPanel);
+    const QPoint alias =
+        view->visualRect(view->model()->index(kRow - 1, TableGetColumn("Alias") - 1)).center();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      view->viewport()->mapTo(window, alias));
+    ASSERT_TRUE(ExpectRefused(line, "177,5", "whole numbers only")) << "after a click elsewhere";
+    EXPECT_EQ(Entry().measurementTime, before);
+
+    QTest::keyClicks(line, "177");
+    EXPECT_NE(line->palette().color(QPalette::Base), QColor(255, 220, 220)) << "mended, not marked";
+    EXPECT_EQ(Note(line), "");
+    QTest::keyClick(line, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Entry().measurementTime, 177);
+    EXPECT_NE(QApplication::focusWidget(), line);
 }
 
 // The panel's numeric field of 0 to 9 seconds: a number typed whole takes

@@ -5,11 +5,14 @@
 // row is applied from either layout, while the panel is dimmed and its
 // status column rewritten, through the table check, an undo and a redo, and
 // the cycles' switch to the measurement layout and back. A row the operator adds is
-// brought into view, and no further.
+// brought into view, and no further. The green mark of an applied row stays
+// with its entry when the rows are sorted, undone, redone and pasted over.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -29,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ApeControl.h"
 #include "CheckedTableFixture.h"
 #include "DeviceActivation.h"
 #include "GuiRecord.h"
@@ -48,6 +52,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "ape.h"
 #include "gui.h"
 
 namespace {
@@ -204,6 +209,48 @@ class TablePlace : public ::testing::Test {
         return picture;
     }
 
+    static std::string Alias(int row) {
+        std::string alias;
+        GetTableCellVal(Gui.mainPanel, TABLE_CONFIGURATION, MakePoint(kAliasColumn, row), alias);
+        return alias;
+    }
+    // A left click on a control of a panel's window, as the window system
+    // gives it.
+    static void ClickOn(int panel, int control) {
+        Settle();
+        QWidget* window = view_->PanelWidget(panel);
+        QWidget* widget = view_->ControlWidget(panel, control);
+        ASSERT_NE(widget, nullptr) << control;
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << control;
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(window, widget->rect().center()));
+    }
+    // An item of the row's context menu, opened by a right click on its
+    // alias.
+    static void Choose(int row, const QString& item) {
+        QTableView* view = View();
+        const QPoint centre =
+            view->visualRect(view->model()->index(row - 1, kAliasColumn - 1)).center();
+        QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, {},
+                          view->viewport()->mapTo(Window(), centre));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr && Table.contextRow == row;
+            },
+            10000))
+            << "no menu for row " << row;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) {
+                ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+                action->trigger();
+            }
+        }
+        menu->close();
+        Settle();
+    }
+
     // A left click on a cell, as the window system gives it: at its centre,
     // or near its right edge for a cell scrolled partly out of view.
     static void Click(int row, int column) {
@@ -337,6 +384,81 @@ TEST_F(TablePlace, WhatTheProgramDoesToTheTableMovesNothing) {
             EXPECT_EQ(Shown(), before) << name;
         }
     });
+}
+
+// The entry applied keeps the green mark wherever its row goes: the editor's
+// change of another entry's period sorts the table by Input and Alias, and
+// an undo and a redo move the rows back and forth; a row pasted over holds
+// another entry, and the mark goes with the entry until an undo brings it
+// back. No row but the applied entry's shows it.
+TEST_F(TablePlace, TheAppliedMarkStaysWithItsEntry) {
+    SetConfigurationListToTable(Entries(10), 0);
+    TableAddUndoRedoStep(0);
+    ASSERT_EQ(Main.state, STATE_READY);
+    Settle();
+    View()->horizontalScrollBar()->setValue(0);
+    View()->verticalScrollBar()->setValue(0);
+    Click(10, kStatusColumn);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RequestedRow() != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return RequestedRow() == 0 &&
+                   Picture(10, kStatusColumn) == Gui.pictures.configureGreenPicture;
+        },
+        20000));
+    ASSERT_EQ(Alias(10), "entry10");
+    const auto expectMarkOn = [](const std::string& alias, const char* when) {
+        Settle();
+        std::vector<std::string> marked;
+        for (int row = 1; row <= Table.rows; ++row) {
+            if (Picture(row, kStatusColumn) == Gui.pictures.configureGreenPicture) {
+                marked.push_back(Alias(row));
+            }
+            EXPECT_EQ(ShownImage(row, kStatusColumn) ==
+                          GetBitmapImageName(Gui.pictures.configureGreenPicture),
+                      Alias(row) == alias)
+                << when << ": row " << row << ", " << Alias(row);
+        }
+        EXPECT_EQ(marked, alias.empty() ? std::vector<std::string>{} : std::vector{alias}) << when;
+    };
+
+    // The editor opened from row 1, Sunday unticked, back to configuration;
+    // the window takes input again once it has the apply's end.
+    Settle();
+    Click(1, TableGetColumn("Active period"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
+    ClickOn(Gui.apePanel, ApePanel::CHECKBOX_SU);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Ape.modified == 1; }, 10000));
+    ClickOn(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.mainPanel; }, 10000));
+    ASSERT_NE(Alias(10), "entry10") << "the rows were not sorted";
+    expectMarkOn("entry10", "sorted");
+
+    ClickOn(Gui.mainPanel, PICTUREBUTTON_UNDO);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Alias(10) == "entry10"; }, 10000));
+    expectMarkOn("entry10", "undone");
+    ClickOn(Gui.mainPanel, PICTUREBUTTON_REDO);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Alias(10) != "entry10"; }, 10000));
+    expectMarkOn("entry10", "redone");
+
+    // Another row copied over the applied entry's row through the context
+    // menu.
+    int applied = 0;
+    for (int row = 1; row <= Table.rows; ++row) {
+        applied = Alias(row) == "entry10" ? row : applied;
+    }
+    ASSERT_NE(applied, 0);
+    const int other = applied == 1 ? 2 : 1;
+    const std::string otherAlias = Alias(other);
+    Choose(other, "Copy");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Table.copiedRow == other; }, 10000));
+    Choose(applied, "Paste");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Alias(applied) == otherAlias; }, 10000));
+    expectMarkOn("", "pasted over");
+    ClickOn(Gui.mainPanel, PICTUREBUTTON_UNDO);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Alias(applied) == "entry10"; }, 10000));
+    expectMarkOn("entry10", "the paste undone");
 }
 
 // A row the operator adds shows with the add row below it, scrolled down no

@@ -768,7 +768,8 @@ TEST_F(ViewTest, GraphDrawsItsColourMapAndCommitsAnAnnotation) {
     EXPECT_EQ(image.pixelColor(220, 90), QColor(0, 200, 0));
 
     // The caption lies 20, 20 from the plot area's corner: a click on it
-    // commits the item after the graph's one cursor.
+    // commits the item after the graph's one cursor, before the release's
+    // click-up, so that the program knows the click was the label's.
     seen.clear();
     Click(graph, QPoint(40 + 24, 10 + 25));
     const std::vector<Seen> events = SeenAfter(3);
@@ -779,8 +780,8 @@ TEST_F(ViewTest, GraphDrawsItsColourMapAndCommitsAnAnnotation) {
                                       MakePoint(events[0].eventData2, events[0].eventData1), x, y),
               1);
     EXPECT_NEAR(x, 24.0 / 200.0 * 2.0, 0.02);
-    EXPECT_EQ(events[1].event, EVENT_LEFT_CLICK_UP);
-    EXPECT_EQ(events[2], (Seen{GRAPH, EVENT_COMMIT, 0, 2}));
+    EXPECT_EQ(events[1], (Seen{GRAPH, EVENT_COMMIT, 0, 2}));
+    EXPECT_EQ(events[2].event, EVENT_LEFT_CLICK_UP);
 }
 
 TEST_F(ViewTest, TimersTickOnTheMainThroughTheViewsLoop) {
