@@ -289,6 +289,9 @@ void StartMeasurement() {
     int resume = 0;
     GetCtrlVal(Gui.mainPanel, RING_RESUME, resume);
     Gui.autoResumeMinutes = resume;
+    // Before any file of the new cycles opens, and with no lock held: it
+    // looks at the measurement folder's disk.
+    MeasureCutBackFilesOfEarlierCycles(working, Qvx);
 
     // Threads made by this start: once there is one, the last of them to
     // end switches the table back, even should all have ended already.

@@ -170,8 +170,9 @@ void MeasureThreadSetLogClassColor(int row, int column, int logClass);
 
 // 8. Files and the repetition on error --------------------------------------------
 
-// Called with Measure.lock held: the files, a new log list, and the working
-// copy of the entry written back into the thread's list.
+// Called without Measure.lock (the files may wait on their disk): the files,
+// a new log list, and the working copy of the entry written back into the
+// thread's list.
 void MeasureThreadWriteToFile(MeasureThreadContext* context);
 // 1 measure the same entry again; 0 go on. Called without Measure.lock.
 int MeasureThreadRepeatMeasurement(MeasureThreadContext* context);

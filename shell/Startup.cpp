@@ -104,9 +104,11 @@ void SetEditionPanelAttributes() {
 
 // What the measurement cycles call in the shell.
 void InstallMeasureHooks() {
+    MeasureHooks.cutBackFilesOfEarlierCycles = CutBackFilesOfEarlierCycles;
     MeasureHooks.setUpOutputFiles = SetUpOutputFiles;
     MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
-    MeasureHooks.closeOutputFile = CloseOutputFile;
+    MeasureHooks.cutBackStoppedFile = CutBackStoppedFile;
+    MeasureHooks.endOutputFile = EndOutputFile;
     MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
     MeasureHooks.setMeasurementResultsGreyState = SetMeasurementResultsGreyState;
     // They do nothing while the sub-agent is not started.
