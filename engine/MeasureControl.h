@@ -64,7 +64,8 @@ inline constexpr int kEndSessionWaitMs = 60000;
 // program is back in the configuration table. Waits for a row's apply and a
 // running start to finish or give up first. Without a limit, unless the
 // session ends (Measure.endingSession): then it waits at most
-// kEndSessionWaitMs more for them.
+// kEndSessionWaitMs in all, for Measure.lock as for the threads, and leaves
+// behind a thread that has not ended by then.
 void StopMeasurement();
 
 // The commands' way to change the run control while cycles may run (pause

@@ -20,6 +20,7 @@
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
+#include "MeasureRecord.h"
 #include "MeasureThreadContext.h"
 #include "OutputFiles.h"
 #include "PanelCallbacks.h"
@@ -169,6 +170,7 @@ bool Headless() {
 int StartUpProgram(int argc, char** argv) {
     // Whatever the end of an earlier session closed is asked again.
     SetPopupsClosed(0);
+    Measure.endingSession = 0;
     RegisterOrvanePanelResources();
     RegisterPanelCallbacks();
     // The callbacks of the panels are bound by name as they load: the

@@ -685,6 +685,9 @@ TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit)
         sim_->ClearFaults();
         EXPECT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
         EXPECT_TRUE(WaitFor([&] { return !applying(); }));
+        // For a measurement thread left behind the session was still
+        // ending; the next case is a program started anew.
+        Measure.endingSession = 0;
         Measure.runControl = RUN_ACTIVE;
         sim_.reset();
     }
