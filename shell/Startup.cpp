@@ -232,6 +232,11 @@ void TearDownProgram() {
     InstallMainCallback(nullptr, nullptr);
 }
 
+bool ThreadsLeftBehind() {
+    // The end of the session stays set only while it has left threads.
+    return Measure.endingSession != 0;
+}
+
 int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView) {
     // A write past the process's file-size limit would end the program
     // (SIGXFSZ) in the middle of its cycles; ignored, the write fails with

@@ -58,15 +58,6 @@ class FrozenDiskTest : public SpawnedProgramTest {
         SpawnedProgramTest::SetUp();
         environment_.push_back("ORVANE_TIME_SCALE=0.02");
         environment_.push_back("ORVANE_START_TIME=2009-03-10 10:00:00");
-        // LeakSanitizer stops every thread at the exit to look at its
-        // memory, and a thread that the kernel holds in a write cannot be
-        // stopped: the exit would wait for the thaw.
-        for (std::string& variable : environment_) {
-            if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
-                variable += ":detect_leaks=0";
-            }
-        }
-        environment_.push_back("LSAN_OPTIONS=detect_leaks=0");
     }
 
     // The bytes of every CSV file of the measurement folder, and whether
