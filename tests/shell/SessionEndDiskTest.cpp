@@ -159,8 +159,11 @@ TEST(SessionEndDisk, SigtermWhileAWriteHangsEndsTheProgramWithinTheSessionsLimit
     const int result = OrvaneMain(argc, argv);
     returned = true;
     operatorThread.join();
-    // The thread left behind writes its line and ends.
-    const bool threadEnded = WaitFor([] { return Measure.threadCount == 0; });
+    // The thread left behind writes its line and ends; waited for on the
+    // engine's own signal, so that its last touch of Measure comes before
+    // the test's end.
+    const bool threadEnded =
+        WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())) == 1;
     MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     unsetenv("ORVANE_INSTRUMENT_ADDRESS");
     unsetenv("ORVANE_HEADLESS");
