@@ -270,7 +270,13 @@ TEST_F(Cycles, APauseParksEveryThreadSilentlyAndContinueReconfiguresInFull) {
     EXPECT_TRUE(Requests().empty());
 
     ASSERT_EQ(SetMeasureRunControl(RUN_ACTIVE), RUN_ACTIVE);
-    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 2; }));
+    // Each port measured again: one port may measure twice while the other
+    // still settles.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto requests = Classify(Requests());
+        return Count(requests, RequestKind::MeasurementRow, 1, 1) >= 1 &&
+               Count(requests, RequestKind::MeasurementRow, 1, 2) >= 1;
+    }));
     Stop();
     const auto resumed = Classify(Requests());
     for (int p = 1; p <= 2; ++p) {
