@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kHandoverPollMs = 50;
 constexpr int kRequestedRowPollMs = 100;
+constexpr int kLockPollMs = 20;
 constexpr int kWaitSliceMs = 1000;
 constexpr int kNewSessionTimeoutMs = 5000;
 constexpr int kStoppingDurationMs = 30000;
@@ -74,6 +75,22 @@ class SessionEndLimit {
   private:
     double since_ = -1;
 };
+
+// Takes Measure.lock for the stop: without a limit, unless the session
+// ends; then the stop takes it only as long as the limit lasts, and goes on
+// without it after that.
+void TakeMeasureLock(std::unique_lock<OwnedLock>& guard, SessionEndLimit& limit) {
+    if (Measure.endingSession == 0) {
+        guard.lock();
+        return;
+    }
+    while (!guard.try_lock()) {
+        if (limit.Passed()) {
+            return;
+        }
+        Sleep(kLockPollMs);
+    }
+}
 
 void SetStartRunning(int running) {
     if (running == 0) {
@@ -289,6 +306,9 @@ void StartMeasurement() {
     int resume = 0;
     GetCtrlVal(Gui.mainPanel, RING_RESUME, resume);
     Gui.autoResumeMinutes = resume;
+    // Before any file of the new cycles opens, and with no lock held: it
+    // looks at the measurement folder's disk.
+    MeasureCutBackFilesOfEarlierCycles(working, Qvx);
 
     // Threads made by this start: once there is one, the last of them to
     // end switches the table back, even should all have ended already.
@@ -340,12 +360,16 @@ void StartMeasurement() {
 void StopMeasurement() {
     SessionEndLimit limit;
     {
-        std::unique_lock<OwnedLock> guard(Measure.lock);
-        while (Table.requestedRow != 0 && !limit.Passed()) {
+        std::unique_lock<OwnedLock> guard(Measure.lock, std::defer_lock);
+        TakeMeasureLock(guard, limit);
+        while (guard.owns_lock() && Table.requestedRow != 0 && !limit.Passed()) {
             guard.unlock();
             Sleep(kRequestedRowPollMs);
-            guard.lock();
+            TakeMeasureLock(guard, limit);
         }
+        // Without the lock only when the session ends and a holder kept it
+        // past the limit: the run control and the flag are atomic, and the
+        // threads look at them again at their next test.
         Measure.runControl = RUN_TERMINATE;
         Measure.pauseOnErrorPending = 0;
         Gui.abortRequested = 1;

@@ -64,7 +64,8 @@ inline constexpr int kEndSessionWaitMs = 60000;
 // program is back in the configuration table. Waits for a row's apply and a
 // running start to finish or give up first. Without a limit, unless the
 // session ends (Measure.endingSession): then it waits at most
-// kEndSessionWaitMs more for them.
+// kEndSessionWaitMs in all, for Measure.lock as for the threads, and leaves
+// behind a thread that has not ended by then.
 void StopMeasurement();
 
 // The commands' way to change the run control while cycles may run (pause
@@ -170,8 +171,9 @@ void MeasureThreadSetLogClassColor(int row, int column, int logClass);
 
 // 8. Files and the repetition on error --------------------------------------------
 
-// Called with Measure.lock held: the files, a new log list, and the working
-// copy of the entry written back into the thread's list.
+// Called without Measure.lock (the files may wait on their disk): the files,
+// a new log list, and the working copy of the entry written back into the
+// thread's list.
 void MeasureThreadWriteToFile(MeasureThreadContext* context);
 // 1 measure the same entry again; 0 go on. Called without Measure.lock.
 int MeasureThreadRepeatMeasurement(MeasureThreadContext* context);

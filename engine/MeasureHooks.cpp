@@ -2,6 +2,13 @@
 
 MeasureShellHooks MeasureHooks;
 
+void MeasureCutBackFilesOfEarlierCycles(const ConfigurationList& entries,
+                                        const QvxInstrument& instrument) {
+    if (MeasureHooks.cutBackFilesOfEarlierCycles != nullptr) {
+        MeasureHooks.cutBackFilesOfEarlierCycles(entries, instrument);
+    }
+}
+
 void MeasureSetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument) {
     if (MeasureHooks.setUpOutputFiles != nullptr) {
         MeasureHooks.setUpOutputFiles(entry, instrument);
@@ -15,9 +22,15 @@ void MeasureWriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& 
     }
 }
 
-void MeasureCloseOutputFile(OutputFile& file) {
-    if (MeasureHooks.closeOutputFile != nullptr) {
-        MeasureHooks.closeOutputFile(file);
+void MeasureCutBackStoppedFile(const OutputFile& file) {
+    if (MeasureHooks.cutBackStoppedFile != nullptr) {
+        MeasureHooks.cutBackStoppedFile(file);
+    }
+}
+
+void MeasureEndOutputFile(OutputFile& file) {
+    if (MeasureHooks.endOutputFile != nullptr) {
+        MeasureHooks.endOutputFile(file);
     }
 }
 

@@ -50,21 +50,27 @@ void LoadPictures(RowStatePictures& pictures) {
     GetCtrlBitmap(panel, PICTURE_ERROR, pictures.errorPicture);
 }
 
-// Results, the sub-agent row and the files of one measured entry, written
-// one thread at a time.
+// Results and the sub-agent row of one measured entry, written one thread
+// at a time; then its files. The files stay outside Measure.lock: a write,
+// an open or the free-space question on a disk that stops answering would
+// hold every thread's results and every stop with it. They need no lock of
+// the cycles: an entry belongs to this thread alone, whose measurements
+// come one after the other, so its lines keep their order and their file.
 void WriteResults(MeasureThreadContext* context) {
-    std::lock_guard<OwnedLock> guard(Measure.lock);
-    Pal_GetStepProcessingTime(7);
-    MeasureThreadWriteToTable(context);
-    Pal_GetStepProcessingTime(8);
-    if (AgentEdition() && RunningOnWhichQvx() == 1) {
-        const ConfigurationEntry& entry = context->currentEntry;
-        const AnalyzerPort* port = EntryPortRecord(context->instrument, entry);
-        MeasureSnmpAgentUpdateAlias(EDITION, port != nullptr ? port->hasW61 : 0,
-                                    entry.dvbsStandardIndex == 1 ? 1 : 0, entry.agentAliasRow,
-                                    &context->results, static_cast<int>(context->logList.size()));
+    {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        Pal_GetStepProcessingTime(7);
+        MeasureThreadWriteToTable(context);
+        Pal_GetStepProcessingTime(8);
+        if (AgentEdition() && RunningOnWhichQvx() == 1) {
+            const ConfigurationEntry& entry = context->currentEntry;
+            const AnalyzerPort* port = EntryPortRecord(context->instrument, entry);
+            MeasureSnmpAgentUpdateAlias(
+                EDITION, port != nullptr ? port->hasW61 : 0, entry.dvbsStandardIndex == 1 ? 1 : 0,
+                entry.agentAliasRow, &context->results, static_cast<int>(context->logList.size()));
+        }
+        Pal_GetStepProcessingTime(12);
     }
-    Pal_GetStepProcessingTime(12);
     MeasureThreadWriteToFile(context);
     Pal_GetStepProcessingTime(13);
 }
@@ -240,18 +246,19 @@ void MeasureThreadTerminate(MeasureThreadContext* context) {
         Progress.lock.unlock();
     }
     context->logList.clear();
+    // Before the thread is counted out, so that whoever sees the cycles ended
+    // finds their files closed and cut back; without Measure.lock, which a
+    // disk that stops answering would hold.
+    for (ConfigurationEntry& entry : context->entries) {
+        MeasureEndOutputFile(entry.measurementFile);
+        MeasureEndOutputFile(entry.logFile);
+    }
 
     bool last = false;
     {
         ScopedOwnedLock guard(Measure.lock);
         for (ConfigurationEntry& entry : context->entries) {
             SetCellColour(2, entry.row, kEndedColour);
-            if (entry.measurementFile.handle != -1) {
-                MeasureCloseOutputFile(entry.measurementFile);
-            }
-            if (entry.logFile.handle != -1) {
-                MeasureCloseOutputFile(entry.logFile);
-            }
         }
         // The count falls in one step with the wake-up: whoever sees the
         // thread gone finds it done with Measure (the last one's teardown

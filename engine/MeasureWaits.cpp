@@ -73,6 +73,15 @@ int Park(MeasureThreadContext* context, std::unique_lock<OwnedLock>& guard, int 
     ShowPauseOnError();
     guard.unlock();
     Measure.wake.Notify();
+    if (context->restartPending == 1) {
+        // Stopped cycles may stay so for days: a file that a failure shut
+        // must not show its torn line all that time. After the park is
+        // counted, so that the stop never waits on a disk.
+        for (const ConfigurationEntry& entry : context->entries) {
+            MeasureCutBackStoppedFile(entry.measurementFile);
+            MeasureCutBackStoppedFile(entry.logFile);
+        }
+    }
     for (;;) {
         Measure.wake.WaitUntil(kParkStepMs, [] { return !Parks(Measure.runControl); });
         if (context->noFurtherInformation == 0 && seconds != 0) {

@@ -11,7 +11,8 @@
 // the settling wait itself, 4 the rest of the configuration step, 5 the
 // measurement time, 6 the RF values, 7 waiting for Measure.lock, 8 the table
 // row, 9 to 11 the sub-agent's steps, 12 the rest of the sub-agent update,
-// 13 the files, 14 releasing Measure.lock, 15 the repetition test.
+// 13 releasing Measure.lock and the files, 14 the return from the results
+// step, 15 the repetition test.
 
 #include <array>
 #include <mutex>

@@ -33,8 +33,9 @@ struct MeasureRecord {
     // waits to be taken. Under `lock`.
     MeasureThreadContext* handover = nullptr;
     // Guards the hand-over of contexts, the run control, the thread counts,
-    // Table.requestedRow and the measurement threads' table and file writes;
-    // also tooltipList.
+    // Table.requestedRow and the measurement threads' table and sub-agent
+    // writes; also tooltipList. Not their output files, which belong to one
+    // thread each: a disk that stops answering must not hold it.
     OwnedLock lock;
     // A RunControl. Changed under `lock` (then `wake` is notified); atomic so
     // that a wait may look at it between its steps without the lock.

@@ -317,7 +317,14 @@ void EndSession() {
     WaitForOfflineOperation();
     Measure.wake.WaitUntil(kEndSessionWaitMs, [] { return SnmpResponseTimerThreads() == 0; });
     StopProgressIndication();
-    Measure.endingSession = 0;
+    // A thread left behind (stuck in a request or in a write to a disk that
+    // stopped answering) may still come back before the process is gone:
+    // for it the session is still ending, so that it keeps the recovery
+    // state as it stands and gives up its requests at once.
+    if (Measure.threadCount == 0 && Measure.startRunning == 0 && Measure.teardownRunning == 0 &&
+        ButtonThreadsRunning() == 0) {
+        Measure.endingSession = 0;
+    }
 }
 
 // 2. Run control ----------------------------------------------------------------

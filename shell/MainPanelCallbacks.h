@@ -30,6 +30,9 @@ void RegisterMainPanelCallbacks();
 // gives up, the cycles end with their output files flushed and closed
 // (keeping the recovery state that a restart after a reboot needs), and the
 // threads that write to the panels have ended; no wait is without a limit.
+// A thread stuck past its limit (in a request, or in a write to a disk that
+// stopped answering) is left behind, and for it the session stays ending
+// (Measure.endingSession) until the next start-up.
 // Main thread; called by teardown after the event loop has returned.
 void EndSession();
 

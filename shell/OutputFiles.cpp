@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "Clock.h"
@@ -468,9 +472,11 @@ void NoteFileLost(OutputFile& file, int error) {
     ShowMessageLocked();
 }
 
-// A file that was lost is open again. The message follows at the end of the
-// measurement (or the next free-space check), so that a file that fails
-// again at its next write leaves the message standing with its first time.
+// A file that was lost has taken a whole write again (opened again, it may
+// still refuse every write: a quota, or a share that takes opens but not
+// writes). The message follows at the end of the measurement (or the next
+// free-space check), so that a file that fails again at its next write
+// leaves the message standing with its first time.
 void NoteFileWrites(OutputFile& file) {
     if (file.writeError == 0) {
         return;
@@ -482,13 +488,14 @@ void NoteFileWrites(OutputFile& file) {
 }
 
 // The file's system calls, through the test's fault where one is installed.
-int InjectedFault(FileCall call, const std::string& path) {
+int InjectedFault(FileCall call, const std::string& path, std::size_t& bytes) {
     const FileFaultQuery query = fileFaultQuery.load();
-    return query != nullptr ? query(call, path) : 0;
+    return query != nullptr ? query(call, path, bytes) : 0;
 }
 
 int OpenFile(const std::string& path, int flags) {
-    if (const int error = InjectedFault(FileCall::Open, path); error != 0) {
+    std::size_t none = 0;
+    if (const int error = InjectedFault(FileCall::Open, path, none); error != 0) {
         errno = error;
         return -1;
     }
@@ -497,7 +504,8 @@ int OpenFile(const std::string& path, int flags) {
 
 ssize_t WriteSome(const OutputFile& file, const char* data, std::size_t size) {
     if (fileFaultQuery.load() != nullptr) {
-        if (const int error = InjectedFault(FileCall::Write, OutputFileName(file)); error != 0) {
+        if (const int error = InjectedFault(FileCall::Write, OutputFileName(file), size);
+            error != 0) {
             errno = error;
             return -1;
         }
@@ -505,9 +513,20 @@ ssize_t WriteSome(const OutputFile& file, const char* data, std::size_t size) {
     return write(file.handle, data, size);
 }
 
-int TruncateFile(const OutputFile& file, int fd, std::uint64_t size) {
+ssize_t ReadAt(const std::string& name, int fd, char* data, std::size_t size, std::uint64_t at) {
     if (fileFaultQuery.load() != nullptr) {
-        if (const int error = InjectedFault(FileCall::Truncate, OutputFileName(file)); error != 0) {
+        if (const int error = InjectedFault(FileCall::Read, name, size); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return pread(fd, data, size, static_cast<off_t>(at));
+}
+
+int TruncateFile(const std::string& name, int fd, std::uint64_t size) {
+    if (fileFaultQuery.load() != nullptr) {
+        std::size_t none = 0;
+        if (const int error = InjectedFault(FileCall::Truncate, name, none); error != 0) {
             errno = error;
             return -1;
         }
@@ -519,7 +538,8 @@ int TruncateFile(const OutputFile& file, int fd, std::uint64_t size) {
 // cut off again, so that the file ends with its last whole line for the
 // viewer; only bytes that stay in the file are counted. A file left with
 // nothing in it (its header found no room) is removed. The failure shuts the
-// file (OutputFile.writeError) and is shown to the operator.
+// file (OutputFile.writeError) and is shown to the operator; a whole write
+// tells that the file writes again.
 int WriteText(OutputFile& file, const std::string& text) {
     if (file.handle < 0) {
         return 0;
@@ -542,9 +562,10 @@ int WriteText(OutputFile& file, const std::string& text) {
         // Each file is ours alone from its first byte (opened exclusively),
         // so what it held before this record is exactly what was counted.
         // Where the cut fails, the count still ends at the last whole line:
-        // the file is cut back to it when it opens again.
+        // the file is cut back to it when it opens again, when another file
+        // takes over from it, or when the cycles end.
         if (done > 0) {
-            TruncateFile(file, file.handle, before);
+            TruncateFile(OutputFileName(file), file.handle, before);
         }
         // Nothing counted: the file is one this measurement opened, and its
         // header tore; it goes whether or not the cut worked, so that an
@@ -558,6 +579,7 @@ int WriteText(OutputFile& file, const std::string& text) {
         return 0;
     }
     file.bytesWritten = before + done;
+    NoteFileWrites(file);
     return 1;
 }
 
@@ -574,7 +596,6 @@ int OpenFreeSequenceNumber(OutputFile& file) {
                 return 0;
             }
             file.stampInUse = 1;
-            NoteFileWrites(file);
             return 1;
         }
         error = errno;
@@ -589,36 +610,22 @@ int OpenFreeSequenceNumber(OutputFile& file) {
     return 0;
 }
 
-// A torn record that could not be cut back when it tore is cut back now,
-// so that the file ends with its last whole line. Returns 0 or the error.
-int CutBackTornRecord(const OutputFile& file, int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        return errno;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > file.bytesWritten &&
-        TruncateFile(file, fd, file.bytesWritten) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
 // The length of the file up to the end of its last line (0 where it holds
-// none, or where it cannot be read). The files' lines end with CR LF, and
-// no field holds a line feed.
-std::uint64_t LastLineEnd(int fd, std::uint64_t size) {
+// none); nothing where it cannot be read whole, a read that fails or comes
+// short, so that nothing is cut on a guess. The files' lines end with CR LF,
+// and no field holds a line feed.
+std::optional<std::uint64_t> LastLineEnd(const std::string& name, int fd, std::uint64_t size) {
     char block[4096];
     std::uint64_t end = size;
     while (end > 0) {
         const std::uint64_t start = end > sizeof block ? end - sizeof block : 0;
-        const ssize_t n =
-            pread(fd, block, static_cast<std::size_t>(end - start), static_cast<off_t>(start));
-        if (n <= 0) {
-            return 0;
+        const auto count = static_cast<std::size_t>(end - start);
+        if (ReadAt(name, fd, block, count, start) != static_cast<ssize_t>(count)) {
+            return std::nullopt;
         }
-        for (ssize_t i = n - 1; i >= 0; --i) {
-            if (block[i] == '\n') {
-                return start + static_cast<std::uint64_t>(i) + 1;
+        for (std::size_t i = count; i > 0; --i) {
+            if (block[i - 1] == '\n') {
+                return start + i;
             }
         }
         end = start;
@@ -626,27 +633,133 @@ std::uint64_t LastLineEnd(int fd, std::uint64_t size) {
     return 0;
 }
 
-// Where lines counted as written were lost with a failure (a disk or a
-// share that failed before they reached it), the file may end inside a
-// line and the count no longer tells where its lines end: it keeps what is
-// whole. Returns whether it had lost lines.
-bool CutBackAfterLostLines(const OutputFile& file, int fd) {
+// Cuts what follows the last line end of the file (size bytes long). A file
+// with no whole line left is removed, as a header that tore is. Returns 0 or
+// the error; a file that cannot be read is left as it is.
+int CutAfterLastLineEnd(const std::string& name, int fd, std::uint64_t size) {
+    const std::optional<std::uint64_t> end = LastLineEnd(name, fd, size);
+    if (!end) {
+        return EIO;
+    }
+    if (*end == size) {
+        return 0;
+    }
+    if (*end == 0) {
+        return unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    return TruncateFile(name, fd, *end) == 0 ? 0 : errno;
+}
+
+// What a failure left in the file of the file's current name, cut back to
+// its last whole line: a torn record after the whole lines counted, or,
+// where lines counted as written were lost with the failure (a disk or a
+// share that failed before they reached it), whatever follows the last line
+// end, since the count no longer tells where the lines end.
+struct CutBack {
+    bool lostLines = false;
+    int error = 0;  // the cut, or the look at the file, failed
+};
+
+CutBack CutBackFile(const OutputFile& file, int fd) {
+    const std::string name = OutputFileName(file);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) >= file.bytesWritten) {
-        return false;
+    if (fstat(fd, &info) != 0) {
+        return {false, errno};
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (const std::uint64_t end = LastLineEnd(fd, size); end < size) {
-        TruncateFile(file, fd, end);
+    if (size < file.bytesWritten) {
+        return {true, CutAfterLastLineEnd(name, fd, size)};
     }
-    return true;
+    if (size > file.bytesWritten && TruncateFile(name, fd, file.bytesWritten) != 0) {
+        return {false, errno};
+    }
+    return {};
+}
+
+// Files that a failure left ending inside a line, whose cut failed too when
+// their entry went on in another file or their cycles ended: each is cut
+// back as soon as it can be, at the next look at a file of the same name
+// (the entry's next measurement, the end of its cycles) or the next start
+// of cycles. The mutex guards the list only; the cuts are made without it.
+struct KeptFile {
+    std::string name;
+    std::string pathPrefix;
+};
+std::mutex keptMutex;
+std::vector<KeptFile> keptFiles;
+
+void KeepForCutBack(const std::string& name, const std::string& pathPrefix) {
+    std::lock_guard<std::mutex> guard(keptMutex);
+    if (std::none_of(keptFiles.begin(), keptFiles.end(),
+                     [&](const KeptFile& kept) { return kept.name == name; })) {
+        keptFiles.push_back({name, pathPrefix});
+    }
+}
+
+// The file of this name cut back to its last whole line; true when it ends
+// with one now (or is gone).
+bool CutBackNamedFile(const std::string& name) {
+    const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT;
+    }
+    struct stat info {};
+    const bool whole = fstat(fd, &info) == 0 &&
+                       CutAfterLastLineEnd(name, fd, static_cast<std::uint64_t>(info.st_size)) == 0;
+    close(fd);
+    return whole;
+}
+
+// Tries the kept files of this name stem (nothing: every one).
+void CutBackKeptFiles(const std::string* pathPrefix) {
+    std::vector<KeptFile> mine;
+    {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        if (keptFiles.empty()) {
+            return;
+        }
+        const auto ours = [&](const KeptFile& kept) {
+            return pathPrefix == nullptr || kept.pathPrefix == *pathPrefix;
+        };
+        std::copy_if(keptFiles.begin(), keptFiles.end(), std::back_inserter(mine), ours);
+        std::erase_if(keptFiles, ours);
+    }
+    for (const KeptFile& kept : mine) {
+        if (!CutBackNamedFile(kept.name)) {
+            KeepForCutBack(kept.name, kept.pathPrefix);
+        }
+    }
+}
+
+// A shut file that the cycles leave (another file takes over from it, or
+// they end) keeps its last whole line: its torn record may not have been cut
+// back when it tore, or it may have lost lines already counted. Where the
+// cut fails again, the file is kept for it.
+void LeaveShutFile(const OutputFile& file) {
+    if (file.bytesWritten == 0) {
+        return;
+    }
+    const std::string name = OutputFileName(file);
+    const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            KeepForCutBack(name, file.pathPrefix);
+        }
+        return;
+    }
+    const CutBack cut = CutBackFile(file, fd);
+    close(fd);
+    if (cut.error != 0) {
+        KeepForCutBack(name, file.pathPrefix);
+    }
 }
 
 // Opens the file of the current name again after a failure, to go on after
 // its last whole line; where it is gone, the stamp's next number takes its
-// place.
+// place. It counts as writing again only once a write reaches it whole.
 int AppendAgain(OutputFile& file) {
-    const int fd = OpenFile(OutputFileName(file), O_RDWR | O_APPEND | O_CLOEXEC);
+    const std::string name = OutputFileName(file);
+    const int fd = OpenFile(name, O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -655,36 +768,23 @@ int AppendAgain(OutputFile& file) {
         NoteFileLost(file, error);
         return 0;
     }
-    if (CutBackAfterLostLines(file, fd)) {
-        // Appended to, it would glue the next line to a half line.
+    const CutBack cut = CutBackFile(file, fd);
+    if (cut.lostLines) {
+        // Appended to, it would glue the next line to a half line. Where it
+        // could not be read or cut, it stays as it is for now.
         close(fd);
+        if (cut.error != 0) {
+            KeepForCutBack(name, file.pathPrefix);
+        }
         return CreateFileWithNewSequenceNumber(file);
     }
-    if (const int error = CutBackTornRecord(file, fd); error != 0) {
+    if (cut.error != 0) {
         close(fd);
-        NoteFileLost(file, error);
+        NoteFileLost(file, cut.error);
         return 0;
     }
     file.handle = fd;
-    NoteFileWrites(file);
     return 1;
-}
-
-// A shut file that the next file takes over from keeps its last whole line:
-// its torn record may not have been cut back when it tore, or it may have
-// lost lines already counted.
-void CutBackShutFile(const OutputFile& file) {
-    if (file.bytesWritten == 0) {
-        return;
-    }
-    const int fd = OpenFile(OutputFileName(file), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    if (!CutBackAfterLostLines(file, fd)) {
-        CutBackTornRecord(file, fd);
-    }
-    close(fd);
 }
 
 // The file reached the largest size that its file system or the process's
@@ -703,7 +803,7 @@ int GoOnAfterTheLargestSize(OutputFile& file) {
     }
     // Cutting back needs no room: a file at its largest size can still
     // lose its torn record.
-    CutBackShutFile(file);
+    LeaveShutFile(file);
     return CreateFileWithNewSequenceNumber(file);
 }
 
@@ -749,6 +849,55 @@ bool TimeElementChanged(const OutputFile& file, const DateTime& now) {
 bool SizeLimitReached(const OutputFile& file) {
     const std::optional<std::uint32_t> limit = SizeLimitBytes(Io.fileSizeLimit.load());
     return limit && file.bytesWritten >= *limit;
+}
+
+// A file name of ours split into its stem and its stamp and number, to find
+// the newest file of a stem: the stamps order as texts, the numbers as
+// numbers (four digits past 999).
+struct NewestFile {
+    std::string name;  // empty: none found
+    std::string stamp;
+    long long sequenceNumber = -1;
+    bool operator<(const NewestFile& other) const {
+        return stamp != other.stamp ? stamp < other.stamp : sequenceNumber < other.sequenceNumber;
+    }
+};
+
+// "<stem>[YYYY-MM-DD HH-MM][NNN].csv", with at least three digits of
+// sequence number; false for any other name.
+bool SplitFileName(const std::string& name, std::string& stem, NewestFile& file) {
+    constexpr std::string_view kEnd = "].csv";
+    constexpr std::size_t kStampLength = 18;  // "[YYYY-MM-DD HH-MM]"
+    if (name.size() <= kEnd.size() ||
+        name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+        return false;
+    }
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos || open < kStampLength) {
+        return false;
+    }
+    const std::size_t digits = name.size() - kEnd.size() - (open + 1);
+    if (digits < 3 || digits > 9) {
+        return false;
+    }
+    long long number = 0;
+    for (std::size_t i = open + 1; i < open + 1 + digits; ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+        number = number * 10 + (name[i] - '0');
+    }
+    const std::string stamp = name.substr(open - kStampLength, kStampLength);
+    static constexpr std::string_view kPattern = "[dddd-dd-dd dd-dd]";
+    for (std::size_t i = 0; i < kStampLength; ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : stamp[i] != kPattern[i]) {
+            return false;
+        }
+    }
+    stem = name.substr(0, open - kStampLength);
+    file = {name, stamp, number};
+    return true;
 }
 
 std::string Prefix(const char* kind, const std::string& folder, const std::string& siteName,
@@ -835,16 +984,65 @@ std::string OutputFileName(const OutputFile& file) {
     return file.pathPrefix + stamp;
 }
 
+void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
+                                 const QvxInstrument& instrument) {
+    CutBackKeptFiles(nullptr);
+    // The newest file of each name stem is the one its entry wrote last:
+    // where a run ended while that file was shut, or the cut failed at its
+    // end, its torn line is there. Nothing else in the folder is touched.
+    const std::string folder = Io.measurementFolder.Get();
+    std::map<std::string, NewestFile> newest;
+    const bool measurementFiles = EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC;
+    for (const ConfigurationEntry& entry : entries) {
+        for (const char* kind : {"Log", "Measure"}) {
+            if (kind[0] == 'M' && !measurementFiles) {
+                continue;
+            }
+            const std::string prefix = Prefix(kind, folder, instrument.siteName, entry.alias);
+            newest.emplace(prefix.substr(std::min(prefix.size(), folder.size() + 1)), NewestFile{});
+        }
+    }
+    if (newest.empty()) {
+        return;
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::string stem;
+        NewestFile file;
+        std::error_code kind;
+        if (!SplitFileName(name, stem, file) || !it->is_regular_file(kind)) {
+            continue;
+        }
+        const auto found = newest.find(stem);
+        if (found != newest.end() && found->second < file) {
+            found->second = file;
+        }
+    }
+    for (const auto& [stem, file] : newest) {
+        if (file.name.empty()) {
+            continue;
+        }
+        const std::string name = folder + "/" + file.name;
+        if (!CutBackNamedFile(name)) {
+            KeepForCutBack(name, folder + "/" + stem);
+        }
+    }
+}
+
 // 2. Opening, rotation and closing -------------------------------------------
 
 int CheckFile(OutputFile& file) {
+    // Earlier files of the entry that a failure left ending inside a line.
+    CutBackKeptFiles(&file.pathPrefix);
     const DateTime now = GetCurrentDateTime();
     if (file.handle < 0) {
         if (file.writeError == 0 || file.stampInUse == 0) {
             return CreateFileWithNewTimestamp(file);
         }
         if (TimeElementChanged(file, now)) {
-            CutBackShutFile(file);
+            LeaveShutFile(file);
             return CreateFileWithNewTimestamp(file);
         }
         // Lost within its stamp: the same file again where it holds lines
@@ -853,7 +1051,7 @@ int CheckFile(OutputFile& file) {
             return OpenFreeSequenceNumber(file);
         }
         if (SizeLimitReached(file)) {
-            CutBackShutFile(file);
+            LeaveShutFile(file);
             return CreateFileWithNewSequenceNumber(file);
         }
         if (file.writeError == EFBIG) {
@@ -910,6 +1108,33 @@ int CloseOutputFile(OutputFile& file) {
     const int result = close(file.handle);
     file.handle = -1;
     return result == 0 ? 1 : 0;
+}
+
+int EndOutputFile(OutputFile& file) {
+    if (file.handle >= 0) {
+        return CloseOutputFile(file);
+    }
+    // Nothing looks at a shut file after its cycles: its torn line would stay
+    // for the viewer and the operator's tools to read.
+    if (file.writeError != 0) {
+        LeaveShutFile(file);
+    }
+    CutBackKeptFiles(&file.pathPrefix);
+    return 1;
+}
+
+void CutBackStoppedFile(const OutputFile& file) {
+    if (file.handle < 0 && file.writeError != 0 && file.bytesWritten > 0) {
+        // The record keeps its count: the cut leaves the file as the next
+        // measurement would, which opens it again and finds nothing to cut.
+        const std::string name = OutputFileName(file);
+        const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            CutBackFile(file, fd);
+            close(fd);
+        }
+    }
+    CutBackKeptFiles(&file.pathPrefix);
 }
 
 // 3. Lines and value texts ---------------------------------------------------

@@ -17,10 +17,13 @@
 //
 // Threads: every function may be called from any thread, also several at
 // once. A function works on the OutputFile records it is given, which belong
-// to one entry and so to the one measurement thread that measures it; what
-// they share (Io, the panel's message and the files it counts, the clock)
-// carries its own lock. The measurement threads call them under Measure.lock
-// all the same, so that the results of one entry are written together.
+// to one entry and so to the one measurement thread that measures it, one
+// measurement after the other: an entry's lines keep their order and their
+// file without any lock of the cycles. What the files share (Io, the panel's
+// message and the files it counts, the files kept for their cut, the clock)
+// carries its own lock, never held across a file call. The measurement
+// threads call them without Measure.lock, so that a disk that stops
+// answering holds only the thread that writes to it.
 //
 // Contents
 //   1. Names and the set-up at cycle start
@@ -29,6 +32,7 @@
 //   4. Free disk space
 //   5. The files of one measurement
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +68,14 @@ std::string OutputFileNamePart(const std::string& text);
 void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument);
 // The full name of the file's current time stamp and sequence number.
 std::string OutputFileName(const OutputFile& file);
+// Before the first file of new cycles opens: a file that earlier cycles left
+// ending inside a line is cut back to its last whole line. Those of this run
+// that the cut failed on at the time (kept for it, below), and the newest
+// file of every entry's name in Io.measurementFolder, which is where a run
+// that ended while its file was shut (the session's end, the restart after
+// a reboot) left its torn line. A cut that fails again is kept for later.
+void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
+                                 const QvxInstrument& instrument);
 
 // 2. Opening, rotation and closing -------------------------------------------
 // Each returns 1 when a file is open afterwards, 0 when none could be opened
@@ -82,6 +94,10 @@ std::string OutputFileName(const OutputFile& file);
 // stamp's next sequence number goes on with a header; else the first free
 // sequence number of its stamp; a new stamp in the next period or where no
 // file of the stamp ever opened. A failed attempt makes no new file.
+// A shut file that another takes over from is cut back to its last whole
+// line first; where that cut fails, the file is kept for it and tried again
+// at each call for a file of the same entry, at the end of its cycles and
+// at the next start of cycles.
 int CheckFile(OutputFile& file);
 // Closes the open file; opens a new one stamped with the current local time.
 int CreateFileWithNewTimestamp(OutputFile& file);
@@ -92,6 +108,15 @@ int LabelCsvFileColumns(OutputFile& file);
 // Closes the open file (handle -1). Returns 0 when the system reported a
 // failure on closing, else 1.
 int CloseOutputFile(OutputFile& file);
+// The cycles are done with the file (their thread ends): closes the open
+// file; a file that a failure shut is cut back to its last whole line, and
+// kept for the cut where it fails again. Returns what CloseOutputFile does.
+int EndOutputFile(OutputFile& file);
+// The cycles are stopped and may stay so for long: a file that a failure
+// shut, and those kept for their cut, are cut back to their last whole line
+// now rather than at the entry's next measurement. The record is left as it
+// is: the next measurement goes on from it.
+void CutBackStoppedFile(const OutputFile& file);
 
 // 3. Lines and value texts ---------------------------------------------------
 // A write counts in bytesWritten only what reached the file, CR LF included.
@@ -100,11 +125,13 @@ int CloseOutputFile(OutputFile& file);
 // it on the main panel and returns 0; CheckFile opens the file again.
 //
 // The main panel's TEXT_NO_FILE_WRITE, stamped with the time it first
-// appeared, stays while any file of the cycles is shut or cannot be opened:
+// appeared, stays while any file of the cycles is shut, cannot be opened, or
+// was opened again but has taken no whole write since (a quota, or a share
+// that takes opens but not writes, fails only the writes):
 // "File io stopped.\nWriting failed: <reason>." for one file, and
 // "File io stopped.\nWriting failed for <n> files: <reason>[; <reason>...]."
 // for several. It goes at the end of the measurement (WriteMeasurementToFiles)
-// or at the free-space check after the last of them opens again.
+// or at the free-space check after the last of them has written again.
 
 // One line of the measurement file's type; 0 for a log file or no open file.
 int WriteRf(OutputFile& file, const RfResults& results);
@@ -136,13 +163,15 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 // FreeDiskSpace). Replaced where a real small disk cannot be made.
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
-// A failure the system would give a file's open, write or cut-back: the
-// error number for the call on the file of that name, or 0 to let the call
-// through to the system (nothing installed: every call goes through).
-// Replaced where a test needs a failure that no small disk gives (EIO,
-// EDQUOT).
-enum class FileCall { Open, Write, Truncate };
-using FileFaultQuery = int (*)(FileCall call, const std::string& path);
+// A failure the system would give a file's open, write, read or cut-back:
+// the error number for the call on the file of that name, or 0 to let the
+// call through to the system (nothing installed: every call goes through).
+// bytes is the count a write or a read asks for; lowered, only that many go
+// through (a write or a read that comes short). Replaced where a test needs
+// a failure that no small disk gives (EIO, EDQUOT, a torn write, a write
+// that hangs).
+enum class FileCall { Open, Write, Read, Truncate };
+using FileFaultQuery = int (*)(FileCall call, const std::string& path, std::size_t& bytes);
 void SetFileFaultQuery(FileFaultQuery query);
 
 // 5. The files of one measurement --------------------------------------------

@@ -20,6 +20,7 @@
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
+#include "MeasureRecord.h"
 #include "MeasureThreadContext.h"
 #include "OutputFiles.h"
 #include "PanelCallbacks.h"
@@ -104,9 +105,11 @@ void SetEditionPanelAttributes() {
 
 // What the measurement cycles call in the shell.
 void InstallMeasureHooks() {
+    MeasureHooks.cutBackFilesOfEarlierCycles = CutBackFilesOfEarlierCycles;
     MeasureHooks.setUpOutputFiles = SetUpOutputFiles;
     MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
-    MeasureHooks.closeOutputFile = CloseOutputFile;
+    MeasureHooks.cutBackStoppedFile = CutBackStoppedFile;
+    MeasureHooks.endOutputFile = EndOutputFile;
     MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
     MeasureHooks.setMeasurementResultsGreyState = SetMeasurementResultsGreyState;
     // They do nothing while the sub-agent is not started.
@@ -167,6 +170,7 @@ bool Headless() {
 int StartUpProgram(int argc, char** argv) {
     // Whatever the end of an earlier session closed is asked again.
     SetPopupsClosed(0);
+    Measure.endingSession = 0;
     RegisterOrvanePanelResources();
     RegisterPanelCallbacks();
     // The callbacks of the panels are bound by name as they load: the
@@ -226,6 +230,11 @@ void TearDownProgram() {
     // says by now.
     SnmpAgent_Terminate();
     InstallMainCallback(nullptr, nullptr);
+}
+
+bool ThreadsLeftBehind() {
+    // The end of the session stays set only while it has left threads.
+    return Measure.endingSession != 0;
 }
 
 int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView) {

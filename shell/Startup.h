@@ -18,6 +18,11 @@ using ViewFactory = std::function<std::unique_ptr<UiView>(int& argc, char** argv
 // -1 when a panel cannot be loaded. Without a factory, or with
 // ORVANE_HEADLESS set (not "0"), it runs without a window.
 int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView = nullptr);
+// After OrvaneMain: whether the end of the session left a thread behind,
+// stuck in a request or held by the kernel in a write to a disk that stopped
+// answering. Such a thread may come back at any moment, also while the
+// process destroys its records: the program then ends without doing so.
+bool ThreadsLeftBehind();
 
 // The two halves around the event loop, for tests that look at the program
 // between them. StartUpProgram returns 0, or -1 when a panel cannot be

@@ -272,7 +272,13 @@ TEST_F(Cycles, APauseParksEveryThreadSilentlyAndContinueReconfiguresInFull) {
     EXPECT_TRUE(Requests().empty());
 
     ASSERT_EQ(SetMeasureRunControl(RUN_ACTIVE), RUN_ACTIVE);
-    ASSERT_TRUE(WaitFor([&] { return MeasurementReads() >= 2; }));
+    // Each port measured again: one port may measure twice while the other
+    // still settles.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto requests = Classify(Requests());
+        return Count(requests, RequestKind::MeasurementRow, 1, 1) >= 1 &&
+               Count(requests, RequestKind::MeasurementRow, 1, 2) >= 1;
+    }));
     Stop();
     const auto resumed = Classify(Requests());
     for (int p = 1; p <= 2; ++p) {
@@ -744,6 +750,9 @@ TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit)
         sim_->ClearFaults();
         EXPECT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
         EXPECT_TRUE(WaitFor([&] { return !applying(); }));
+        // For a measurement thread left behind the session was still
+        // ending; the next case is a program started anew.
+        Measure.endingSession = 0;
         Measure.runControl = RUN_ACTIVE;
         sim_.reset();
     }

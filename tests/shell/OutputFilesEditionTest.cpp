@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "Edition.h"
+#include "FileFaults.h"
+#include "GuiRecord.h"
 #include "IoRecord.h"
 #include "OutputFiles.h"
 #include "OutputFilesFixture.h"
 #include "TestEdition.h"
+#include "UserInterface.h"
+#include "gui.h"
 
 namespace {
 
@@ -88,4 +94,78 @@ TEST_F(OutputFilesTest, EditionWritesItsFileTypesByteForByte) {
         }
     }
     EXPECT_GT(cases, 0);
+}
+
+namespace {
+
+bool MessageVisible() {
+    int visible = -1;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
+    return visible == 1;
+}
+
+std::string MessageText() {
+    std::string text;
+    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+    return text;
+}
+
+LogEntry NumberedEntry(int m) {
+    LogEntry entry = SampleLogEntry();
+    entry.sequenceNumber = static_cast<std::uint32_t>(m);
+    return entry;
+}
+
+}  // namespace
+
+// A quota (or a share that takes opens but not writes) refuses every write of
+// the log files, while most measurements bring no log entries: a log file
+// that opens again has not written again. The message keeps its first time
+// and its count until a line reaches each file; in the TS Router and Basic
+// editions the log files are all the program writes.
+TEST_F(OutputFilesTest, ALogFileThatOpensButTakesNoLineStaysInTheMessage) {
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    std::vector<ConfigurationEntry> entries = {Entry("north"), Entry("south")};
+    const auto measure = [&](int m, std::vector<bool> withLogEntry) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::vector<LogEntry> log;
+            if (withLogEntry[i]) {
+                log.push_back(NumberedEntry(m));
+            }
+            WriteMeasurementToFiles(entries[i], SampleResults(), log);
+        }
+    };
+    measure(1, {true, true});
+    InjectedFaults faults;
+    faults.Fail(FileCall::Write, "/Log_", EDQUOT);
+    measure(2, {true, true});
+    const std::string both =
+        "03-05-2024, 10:07:30:\nFile io stopped.\nWriting failed for 2 files: Disk quota exceeded.";
+    EXPECT_EQ(MessageText(), both);
+
+    for (int m = 3; m <= 4; ++m) {
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7 + m, 0));
+        measure(m, {false, false});
+        EXPECT_TRUE(MessageVisible()) << "measurement " << m;
+        EXPECT_EQ(MessageText(), both) << "measurement " << m;
+    }
+    faults.Heal("/Log_");
+    measure(5, {false, false});
+    EXPECT_EQ(MessageText(), both) << "no line has reached them yet";
+    measure(6, {true, false});
+    EXPECT_EQ(MessageText(),
+              "03-05-2024, 10:07:30:\nFile io stopped.\nWriting failed: Disk quota exceeded.");
+    measure(7, {false, true});
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+
+    for (ConfigurationEntry& entry : entries) {
+        Close(entry);
+    }
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const auto line = [](int m) {
+        std::string text = kExpectedSampleLines[OUTPUT_FILE_LOG];
+        return std::to_string(m) + text.substr(text.find(';'));
+    };
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].logFile)), header + line(1) + line(6));
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[1].logFile)), header + line(1) + line(7));
 }

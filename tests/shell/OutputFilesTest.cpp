@@ -28,6 +28,7 @@
 
 #include "ChildProcess.h"
 #include "Clock.h"
+#include "FileFaults.h"
 #include "Files.h"
 #include "GermanLocale.h"
 #include "GuiRecord.h"
@@ -1055,63 +1056,6 @@ TEST_F(OutputFilesTest, UnderAFileSizeCeilingNoFileIsMadeAndEachGoesOnOnceItIsLi
 
 namespace {
 
-// Failures of the test's choosing: the open, write or cut-back of every file
-// whose name holds a text fails with an error number until it is healed.
-// Every call asked about is kept, so that a test can count the attempts.
-class InjectedFaults {
-  public:
-    InjectedFaults() { SetFileFaultQuery(Answer); }
-    ~InjectedFaults() {
-        SetFileFaultQuery(nullptr);
-        std::lock_guard<std::mutex> guard(mutex_);
-        faults_.clear();
-        calls_.clear();
-    }
-    InjectedFaults(const InjectedFaults&) = delete;
-    InjectedFaults& operator=(const InjectedFaults&) = delete;
-
-    // The first `passing` of the calls go through as they are.
-    void Fail(FileCall call, const std::string& nameHolds, int error, int passing = 0) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        faults_.push_back({call, nameHolds, error, passing});
-    }
-    void Heal(const std::string& nameHolds) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        std::erase_if(faults_, [&](const Fault& f) { return f.nameHolds == nameHolds; });
-    }
-    std::size_t Calls(FileCall call, const std::string& nameHolds) const {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(), [&](auto& c) {
-            return c.first == call && c.second.find(nameHolds) != std::string::npos;
-        }));
-    }
-
-  private:
-    struct Fault {
-        FileCall call;
-        std::string nameHolds;
-        int error;
-        int passing;
-    };
-    static int Answer(FileCall call, const std::string& path) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        calls_.emplace_back(call, path);
-        for (Fault& f : faults_) {
-            if (f.call == call && path.find(f.nameHolds) != std::string::npos) {
-                if (f.passing > 0) {
-                    --f.passing;
-                    return 0;
-                }
-                return f.error;
-            }
-        }
-        return 0;
-    }
-    static inline std::mutex mutex_;
-    static inline std::vector<Fault> faults_;
-    static inline std::vector<std::pair<FileCall, std::string>> calls_;
-};
-
 // Readings whose line tells the measurement by its LDPC iterations.
 RfResults ResultsOf(int m) {
     RfResults results = SampleResults();
@@ -1423,6 +1367,89 @@ TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
         EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(4));
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(OutputFilesTest, AReadThatFailsWhileLostLinesAreCutBackCutsNothing) {
+    // The share that lost the end of the second line fails the reads too, or
+    // answers them short: the file is left as it is, the next number goes on,
+    // and the file is cut back once it can be read.
+    struct Case {
+        const char* what;
+        std::function<void(InjectedFaults&)> spoil;
+    };
+    const Case cases[] = {
+        {"a read that fails",
+         [](InjectedFaults& faults) { faults.Fail(FileCall::Read, "Log_Site_Ch 5[", EIO); }},
+        {"a read that comes short",
+         [](InjectedFaults& faults) { faults.Shorten(FileCall::Read, "Log_Site_Ch 5[", 3, 100); }},
+    };
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    const std::string line = NumberedLine(1);
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    const std::string folder = temp_ / "out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ConfigurationEntry entry = Entry("Ch 5");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        const std::string first = OutputFileName(entry.logFile);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 1);
+        InjectedFaults faults;
+        faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0);
+        const std::string lost = header + line + NumberedLine(2).substr(0, 5);
+        std::filesystem::resize_file(first, lost.size());
+        faults.Heal("Log_Site_Ch 5[");
+        c.spoil(faults);
+
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
+        EXPECT_EQ(ReadWholeFile(first), lost) << "every line kept";
+        EXPECT_EQ(OutputFileName(entry.logFile),
+                  entry.logFile.pathPrefix + "[2024-03-05 10-07][001].csv");
+
+        faults.Heal("Log_Site_Ch 5[");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(5)}), 1);
+        Close(entry);
+        EXPECT_EQ(ReadWholeFile(first), header + line) << "cut back at the next look";
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)),
+                  header + NumberedLine(4) + NumberedLine(5));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OutputFilesTest, ATornFileThatTheNextFileTookOverFromIsCutBackOnceItCanBe) {
+    // The file tore and its cut failed, and failed again when the next
+    // period's file took over from it: it is cut back at the entry's next
+    // measurement that can, not left torn for good.
+    Io.fileMode = FILE_MODE_EVERY_MINUTE;
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    ConfigurationEntry entry = Entry("Ch 5");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    const std::string first = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+    InjectedFaults faults;
+    faults.Shorten(FileCall::Write, "Log_Site_Ch 5[", 10);
+    faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+    faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+    EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
+    ASSERT_EQ(ReadWholeFile(first), header + NumberedLine(1) + NumberedLine(2).substr(0, 10));
+
+    faults.Heal("Log_Site_Ch 5[");
+    faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[2024-03-05 10-07]", EIO);
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
+    EXPECT_NE(ReadWholeFile(first), header + NumberedLine(1)) << "the cut failed again";
+
+    faults.Heal("Log_Site_Ch 5[2024-03-05 10-07]");
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    Close(entry);
+    EXPECT_EQ(ReadWholeFile(first), header + NumberedLine(1));
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(3));
 }
 
 TEST_F(OutputFilesTest, AFileRemovedAtItsPeriodsEndIsFollowedByTheNewPeriodsFile) {

@@ -114,6 +114,69 @@ TEST_P(RecoverRestartTest, TheCyclesGoOnAfterTheRestart) {
     }
 }
 
+// A run that ended (the end of the session) while a file of an entry was
+// shut with a torn line, its cut failing too, leaves that line to its
+// restart after a reboot, which sets every entry up anew: the restart cuts
+// it back before any new file of the entry opens.
+class RestartAfterATornLineTest : public SpawnedProgramTest {
+  protected:
+    void SetUp() override {
+        SpawnedProgramTest::SetUp();
+        environment_.push_back("ORVANE_TIME_SCALE=0.02");
+        environment_.push_back("ORVANE_START_TIME=2009-03-10 10:00:00");
+    }
+
+    // The newest measurement file of the folder with a line after its
+    // header, and the files of its name stem.
+    std::string NewestMeasureFileWithALine() const {
+        std::string newest;
+        for (const auto& item : std::filesystem::directory_iterator(out_)) {
+            const std::string path = item.path().string();
+            const std::string text = ReadText(path);
+            if (item.path().filename().string().rfind("Measure_", 0) == 0 &&
+                text.find("\r\n\r\n") + 4 < text.size() && path > newest) {
+                newest = path;
+            }
+        }
+        return newest;
+    }
+    std::size_t FilesOfStem(const std::string& path) const {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::string stem = name.substr(0, name.rfind('[', name.rfind('[') - 1));
+        std::size_t count = 0;
+        for (const auto& item : std::filesystem::directory_iterator(out_)) {
+            count += item.path().filename().string().rfind(stem + "[", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(RestartAfterATornLineTest, TheRestartCutsBackTheTornLineBeforeTheEntrysNextFile) {
+    QvxSim sim(ReadText(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json"));
+    Start({program_, WriteRunningRecoverFile(sim.Address()), "1"});
+    ASSERT_TRUE(WaitFor([&] { return !NewestMeasureFileWithALine().empty(); }, kStateLimitMs))
+        << "no measurement\n"
+        << ReadText(temp_ / "program.log");
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    ASSERT_EQ(WaitForChild(pid_, kStateLimitMs), 0) << ReadText(temp_ / "program.log");
+    pid_ = -1;
+    const std::string entry = Entry();
+    ASSERT_FALSE(entry.empty()) << "the recovery state is kept";
+
+    // What the run left: its newest file ends inside a line.
+    const std::string file = NewestMeasureFileWithALine();
+    const std::string whole = ReadText(file);
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\r\n");
+    std::ofstream(file, std::ios::binary | std::ios::app) << "2009-03-10;10:0";
+    const std::size_t files = FilesOfStem(file);
+
+    Start(ExecArguments(ReadText(entry)));
+    ASSERT_TRUE(WaitFor([&] { return FilesOfStem(file) > files; }, kStateLimitMs))
+        << "the entry writes no new file\n"
+        << ReadText(temp_ / "program.log");
+    EXPECT_EQ(ReadText(file), whole);
+}
+
 // Killed, or ended with the session (SIGTERM); then restarted with "Run
 // last settings" (1), "Pause last settings" (2), or "Restore last state" (0),
 // which runs them again because they were running.
