@@ -14,8 +14,10 @@
 #include "GuiRecord.h"
 #include "MainRecord.h"
 #include "MeasureHooks.h"
+#include "MeasureRecord.h"
 #include "Startup.h"
 #include "UiView.h"
+#include "Waiting.h"
 
 std::string DemoSource(const std::string& path) {
     std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -110,6 +112,13 @@ int RunDemoProgram(const std::string& settingsPath, const std::string& registryF
     int argc = 1;
     const int result = OrvaneMain(argc, argv);
     operatorThread.join();
+    // The end of the session leaves a thread behind once its limit (program
+    // time, short at the tests' scale) has passed; here the process goes on,
+    // so the caller's records and hooks are touched only once it is out.
+    EXPECT_TRUE(WaitFor([] {
+        return Measure.threadCount == 0 && Measure.teardownRunning == 0 &&
+               ButtonThreadsRunning() == 0;
+    })) << "a thread of the cycles was still running a minute after the program ended";
     MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     unsetenv("ORVANE_SETTINGS_FILE");
     unsetenv("ORVANE_HEADLESS");
