@@ -12,10 +12,17 @@ else
   ORVANE_HEADLESS=1 "$program" &
 fi
 pid=$!
+program_file=$(readlink -f "$program")
 
 ready=0
 for _ in $(seq 1 200); do
-  mask=$(awk '/^SigBlk:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  # Until it runs the program, the child is the shell, which holds SIGTERM
+  # blocked from its fork to its exec: the mask counts only once the
+  # process is the program.
+  mask=""
+  if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program_file" ]; then
+    mask=$(awk '/^SigBlk:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  fi
   # SIGTERM is signal 15: bit 14 of the blocked-signal mask.
   if [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )); then
     ready=1
