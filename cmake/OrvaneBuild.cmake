@@ -6,6 +6,12 @@ include_guard(GLOBAL)
 # Our own code builds without a warning; Qt, Net-SNMP and GoogleTest headers
 # come in as system headers and are not held to this.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wformat=2 -Werror)
+# GCC 12 at -O3 (the Release build) warns of an overlapping memcpy inside
+# libstdc++'s own `"text" + std::string` whose sizes it cannot know: a false
+# alarm of that compiler, which would stop the build of every program.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(ORVANE_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
