@@ -84,6 +84,33 @@ set(ORVANE_PROGRAM_C orvane-cable)
 set(ORVANE_PROGRAM_I orvane-ip)
 set(ORVANE_PROGRAM_A orvane-basic)
 
+# orvane_compile_once(<source> <flags>)
+# Every source of the build is compiled in one place, with one set of flags.
+# The helpers that compile a source (orvane_module, orvane_objects,
+# orvane_fixture) record it here with the flags they give it: a second caller
+# that names the same file with other flags stops the configure step, since
+# it would otherwise be compiled twice, each program taking one of the two
+# without a word. <flags> names the caller's settings, or the one library
+# that compiles the file for all who link it.
+function(orvane_compile_once source flags)
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
+             OUTPUT_VARIABLE path)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+  string(MAKE_C_IDENTIFIER "${relative}" key)
+  get_property(first GLOBAL PROPERTY ORVANE_COMPILED_${key}_FLAGS)
+  if("${first}" STREQUAL "")
+    set_property(GLOBAL PROPERTY ORVANE_COMPILED_${key}_FLAGS "${flags}")
+    set_property(GLOBAL PROPERTY ORVANE_COMPILED_${key}_CALLER "${CMAKE_CURRENT_LIST_FILE}")
+  elseif(NOT first STREQUAL flags)
+    get_property(caller GLOBAL PROPERTY ORVANE_COMPILED_${key}_CALLER)
+    message(FATAL_ERROR
+            "${relative} is compiled once, for ${caller} with\n  ${first}\n"
+            "and ${CMAKE_CURRENT_LIST_FILE} asks for it with\n  ${flags}\n"
+            "Code that several programs share is a library that they link: a module's "
+            "library, or a fixture library (orvane_fixture) for the tests.")
+  endif()
+endfunction()
+
 # orvane_module(<target> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
 # One library per module folder. Its headers are reachable only through the
 # target, so a module can include only what it links: that is how the
@@ -95,6 +122,9 @@ function(orvane_module target)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(ARG_SOURCES)
+    foreach(source IN LISTS ARG_SOURCES)
+      orvane_compile_once(${source} "the module ${target}")
+    endforeach()
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -111,14 +141,14 @@ endfunction()
 # or fuzz source that several programs link (one per edition) is compiled
 # once and linked into each. <out-var> names the libraries for the programs
 # to link. A source has one set of flags: a second caller that asks for it
-# with other LIBS, INCLUDES or DEFINITIONS stops the configure step, since
-# its own would be silently ignored. Code that several tests share is a
-# fixture library (orvane_fixture), not a source named twice.
+# with other LIBS, INCLUDES or DEFINITIONS, or a module or fixture that
+# compiles it too, stops the configure step (orvane_compile_once).
 function(orvane_objects out)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
   set(flags "LIBS ${ARG_LIBS}; INCLUDES ${ARG_INCLUDES}; DEFINITIONS ${ARG_DEFINITIONS}")
   set(libraries)
   foreach(source IN LISTS ARG_SOURCES)
+    orvane_compile_once(${source} "${flags}")
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
                OUTPUT_VARIABLE path)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
@@ -128,18 +158,6 @@ function(orvane_objects out)
       target_link_libraries(${library} PUBLIC ${ARG_LIBS})
       target_include_directories(${library} PRIVATE ${ARG_INCLUDES})
       target_compile_definitions(${library} PRIVATE ${ARG_DEFINITIONS})
-      set_property(TARGET ${library} PROPERTY ORVANE_OBJECTS_FLAGS "${flags}")
-      set_property(TARGET ${library} PROPERTY ORVANE_OBJECTS_CALLER
-                   "${CMAKE_CURRENT_LIST_FILE}")
-    else()
-      get_target_property(first ${library} ORVANE_OBJECTS_FLAGS)
-      if(NOT first STREQUAL flags)
-        get_target_property(caller ${library} ORVANE_OBJECTS_CALLER)
-        message(FATAL_ERROR
-                "${relative} is compiled once, for ${caller} with\n  ${first}\n"
-                "and ${CMAKE_CURRENT_LIST_FILE} asks for it with\n  ${flags}\n"
-                "Make it a fixture library that both link.")
-      endif()
     endif()
     list(APPEND libraries ${library})
   endforeach()
