@@ -209,6 +209,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // As servers do: the address is ours again while the connections of an
+    // earlier run still wait out their TIME_WAIT on it. A socket bound there
+    // without address reuse (a router that has gone, in the tests) still
+    // keeps us off: Linux shares a port only between sockets that both ask.
     const int yes = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};

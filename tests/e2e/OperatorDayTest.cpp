@@ -68,6 +68,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
+#include "WindowEvidence.h"
 #include "gui.h"
 
 namespace {
@@ -374,7 +375,8 @@ class Window {
     // Runs the window (and so the callbacks) until done() holds. A message
     // box that comes up meanwhile is no step of the day: it is told and
     // closed, where it would keep its own loop, and the wait, for ever.
-    static bool Until(const std::function<bool()>& done, int ms = 60000) {
+    static bool Until(const std::function<bool()>& done, int ms = 60000,
+                      std::source_location where = std::source_location::current()) {
         QTimer guard;
         QObject::connect(&guard, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -385,7 +387,7 @@ class Window {
             }
         });
         guard.start(100);
-        return QTest::qWaitFor(done, ms);
+        return WaitForState(done, ms, where);
     }
     void Shot(const std::string& state) const {
         view_.Refresh();
@@ -646,7 +648,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     WatchMeasurements();
     Window window(view);
     ASSERT_NE(window.Panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Panel()));
+    ASSERT_TRUE(WaitForWindowExposed(window.Panel()));
     window.Shot("start");
 
     // The TS Router edition's router: its type chosen in the ring with the
@@ -702,7 +704,7 @@ TEST(OperatorDay, FromConnectToTheRestartAfterAReboot) {
     {
         // The main window has the focus again once the file dialog has gone.
         window.Panel()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.Panel()));
+        ASSERT_TRUE(WaitForWindowActive(window.Panel()));
         QTableView* table = window.Table();
         ASSERT_NE(table, nullptr);
         table->setCurrentIndex(table->model()->index(0, aliasColumn - 1));

@@ -32,7 +32,16 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 if [ "$ready" -ne 1 ]; then
-  echo "the program did not start its session watch" >&2
+  # What it waited for and what it saw last; the program's own output is
+  # above, in this test's log.
+  if ! kill -0 "$pid" 2>/dev/null; then
+    seen="the program had ended"
+  elif [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != "$program_file" ]; then
+    seen="the process was not yet the program ($(readlink "/proc/$pid/exe" 2>/dev/null))"
+  else
+    seen="its blocked-signal mask was ${mask:-unreadable}"
+  fi
+  echo "the program did not start its session watch (SIGTERM blocked) within 10 s: $seen" >&2
   kill -KILL "$pid" 2>/dev/null
   exit 1
 fi

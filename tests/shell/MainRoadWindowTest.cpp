@@ -40,6 +40,7 @@
 #include "TestEdition.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "gui.h"
 
 namespace {
@@ -108,8 +109,9 @@ class Window {
         QTest::mouseClick(widget, Qt::LeftButton);
     }
     // Runs the window (and so the callbacks) until done() holds.
-    static bool Until(const std::function<bool()>& done, int ms = 30000) {
-        return QTest::qWaitFor(done, ms);
+    static bool Until(const std::function<bool()>& done, int ms = 30000,
+                      std::source_location where = std::source_location::current()) {
+        return WaitForState(done, ms, where);
     }
     QImage Shot(const QString& name) const {
         view_.Refresh();
@@ -149,7 +151,7 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     Window window(view);
     view.Refresh();
     ASSERT_NE(view.PanelWidget(Gui.mainPanel), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
+    ASSERT_TRUE(WaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
 
     window.Click(PICTUREBUTTON_SET_QVX);
     ASSERT_TRUE(

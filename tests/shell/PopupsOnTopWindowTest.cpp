@@ -54,6 +54,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "XScreen.h"
 #include "ape.h"
 #include "gui.h"
@@ -235,6 +236,8 @@ class PopupsOnTop : public ::testing::Test {
         setenv("ORVANE_REGISTRY", (*temp_ / "registry").c_str(), 1);
         x_ = std::make_unique<XScreen>(display_->name());
         ASSERT_TRUE(x_->Connected());
+        // A wait that gives up keeps the X server's screen.
+        UseScreen([] { return x_->RootShot(); });
         static int argc = 1;
         static std::string name = TestProgramName();
         static char* argv[] = {name.data(), nullptr};
@@ -243,6 +246,7 @@ class PopupsOnTop : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
+        UseScreen({});
         AttachUserInterfaceView(nullptr);
         view_.reset();
         x_.reset();
@@ -285,7 +289,7 @@ class PopupsOnTop : public ::testing::Test {
         ASSERT_EQ(Main.state, STATE_READY);
         Io.wantToSave = 0;
         view_->Refresh();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
+        ASSERT_TRUE(WaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
     }
 
     void TearDown() override {
@@ -317,8 +321,8 @@ class PopupsOnTop : public ::testing::Test {
         const QModelIndex cell =
             table->model()->index(row - 1, TableGetColumn("Active period") - 1);
         ClickAt(Gui.mainPanel, table->viewport(), table->visualRect(cell).center());
-        ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 10000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(Gui.apePanel)));
+        ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.apePanel; }, 10000));
+        ASSERT_TRUE(WaitForWindowExposed(Window(Gui.apePanel)));
     }
     // Runs the program's own event loop, as main does, until the quit ends
     // it (0) or for at most limitMs real milliseconds (-9).
@@ -360,7 +364,7 @@ TEST_F(PopupsOnTop, ClosingTheEditorWithAPendingChangeAsksAboveTheMainWindow) {
     ASSERT_TRUE(saturday->isChecked());
     ClickAt(Gui.apePanel, saturday, saturday->rect().center());
     const std::string changed = "Mo,Tu,We,Th,Fr,Su 00:00-23:59";
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitForState(
         [&] {
             std::string period;
             GetTableCellVal(Table.panel, Table.control,
@@ -426,7 +430,7 @@ TEST_F(PopupsOnTop, EveryPopupOpensAboveThePanelsWhoeverAsks) {
             // The editor's window shown, the main window not.
             DisplayPanel(Gui.apePanel);
             HidePanel(Gui.mainPanel);
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(WaitForState(
                 [] {
                     view_->Refresh();
                     return Window(Gui.apePanel)->isVisible() && !Window(Gui.mainPanel)->isVisible();
@@ -459,7 +463,7 @@ TEST_F(PopupsOnTop, EveryPopupOpensAboveThePanelsWhoeverAsks) {
                     answered = true;
                 });
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 20000));
+            EXPECT_TRUE(WaitForState([&] { return answered.load(); }, 20000));
             if (asker.joinable()) {
                 asker.join();
             }

@@ -30,7 +30,7 @@
 #include "ChildProcess.h"
 #include "QvxSim.h"
 #include "TempFolder.h"
-#include "Waiting.h"
+#include "WindowEvidence.h"
 #include "XScreen.h"
 
 namespace {
@@ -268,30 +268,56 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
     // cycles; neither is a picture.
     std::optional<QRect> window;
     QImage shot;
-    const bool ready = WaitFor(
-        [&] {
-            window = x->FindWindow("[" + settingsPath + "]");
+    const WindowEvidence evidence{[&] { return x->RootShot(); }, log};
+    const std::string title = "[" + settingsPath + "]";
+    const bool ready = WaitForWindow(
+        "the window \"" + title + "\" with the demo table ready (status field light green)",
+        [&](WindowSight& seen) {
+            window.reset();
+            std::string others;
+            for (const XTopWindow& top : x->StackingOrder()) {
+                if (top.title.find(title) != std::string::npos) {
+                    window = top.rect;
+                    seen.found = true;
+                    seen.title = top.title;
+                } else {
+                    others += " \"" + top.title + "\"";
+                }
+            }
             if (!window) {
+                seen.probe = others.empty() ? "no window on the screen"
+                                            : "other windows on the screen:" + others;
                 return false;
             }
             const QImage probe = x->RootShot(
                 QRect(window->left() + kStatusProbeLeft, window->top() + kStatusProbeTop, 1, 1));
+            seen.probe = probe.isNull() ? "the status field's probe unreadable"
+                                        : "the status field's probe " +
+                                              probe.pixelColor(0, 0).name().toStdString() +
+                                              " (ready: " + kReadyGreen.name().toStdString() + ")";
             return !probe.isNull() && probe.pixelColor(0, 0) == kReadyGreen;
         },
-        120000);
+        evidence, 120000);
     if (ready) {
         // A frame or two may pass before the state's pictures follow.
         Pictures seen;
-        const bool shown = WaitFor([&] {
-            shot = x->RootShot();
-            seen = LookAtPictures(shot, *window);
-            return seen.Shown();
-        });
+        const bool shown = WaitForWindow(
+            "the window's pictures: the run button's table-ok image, row 1's delete and "
+            "configure images",
+            [&](WindowSight& sight) {
+                sight.found = true;
+                sight.title = title;
+                shot = x->RootShot();
+                seen = LookAtPictures(shot, *window);
+                sight.probe = Describe("run button", seen.run) +
+                              Describe("row 1 delete cell", seen.rowDelete) +
+                              Describe("row 1 state cell", seen.rowState);
+                return seen.Shown();
+            },
+            evidence);
         EXPECT_TRUE(shown) << Describe("run button, table-ok image", seen.run)
                            << Describe("row 1 delete cell", seen.rowDelete)
                            << Describe("row 1 state cell, configure image", seen.rowState);
-    } else {
-        ADD_FAILURE() << "the window did not come up with the demo table ready";
     }
     if (shot.isNull()) {
         shot = x->RootShot();

@@ -62,6 +62,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -269,7 +270,7 @@ class QuitWindow : public ::testing::Test {
         MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
         Io.measurementFolder.Set(output_.path());
         view_->Refresh();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
+        ASSERT_TRUE(WaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
     }
 
     QWidget* Control(int control) const {
@@ -296,8 +297,9 @@ class QuitWindow : public ::testing::Test {
         EXPECT_FALSE(CloseByWindowManager(window));
     }
     // Runs the window (and so the callbacks) until done() holds.
-    static bool Until(const std::function<bool()>& done, int ms = 60000) {
-        return QTest::qWaitFor(done, ms);
+    static bool Until(const std::function<bool()>& done, int ms = 60000,
+                      std::source_location where = std::source_location::current()) {
+        return WaitForState(done, ms, where);
     }
     // Runs the program's own event loop, as main does, until the quit ends
     // it (0), or until done() holds (kStillRunning), or for at most limitMs
@@ -498,7 +500,7 @@ TEST_F(QuitWindow, ClosingTheEditorWindowIsTheSameQuit) {
     QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
                       table->viewport()->mapTo(main, cell));
     ASSERT_TRUE(Until([] { return Table.panel == Gui.apePanel; }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(Gui.apePanel)));
+    ASSERT_TRUE(WaitForWindowExposed(Window(Gui.apePanel)));
 
     Dialogs dialogs;
     dialogs.Then(Dialogs::Answer::No);
@@ -532,7 +534,7 @@ TEST_F(QuitWindow, APeriodChangeStillPendingInTheEditorIsOfferedForSaving) {
                       table->viewport()->mapTo(main, cell));
     ASSERT_TRUE(Until([] { return Table.panel == Gui.apePanel; }));
     QWidget* editor = Window(Gui.apePanel);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(WaitForWindowExposed(editor));
     QWidget* saturday = view_->ControlWidget(Gui.apePanel, ApePanel::CHECKBOX_SA);
     ASSERT_NE(saturday, nullptr);
     QTest::mouseClick(editor->windowHandle(), Qt::LeftButton, {},

@@ -33,6 +33,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -109,7 +110,7 @@ class TableEventsWindow : public ::testing::Test {
         TableAddUndoRedoStep(0);
         CheckTable();
         view_->Refresh();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWindow()));
+        ASSERT_TRUE(WaitForWindowExposed(MainWindow()));
     }
     static QWidget* MainWindow() { return view_->PanelWidget(Gui.mainPanel); }
     static QTableView* MainTable() {
@@ -163,17 +164,17 @@ TEST_F(TableEventsWindow, ATypedCellIsRecordedAndAnActivePeriodClickOpensTheEdit
     editor->selectAll();
     QTest::keyClicks(editor, "typed");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([] { return ShownAlias(1) == "typed"; }, 5000));
+    EXPECT_TRUE(WaitForState([] { return ShownAlias(1) == "typed"; }, 5000));
     EXPECT_EQ(ShownAlias(0), "entry1");
 
     // A click on the "Active period" button of row 3, as the window system
     // delivers it.
     ClickActivePeriod(3);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 5000));
+    ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.apePanel; }, 5000));
     view_->Refresh();
     QWidget* apeWindow = view_->PanelWidget(Gui.apePanel);
     ASSERT_NE(apeWindow, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(apeWindow));
+    EXPECT_TRUE(WaitForWindowExposed(apeWindow));
     EXPECT_FALSE(window->isVisible()) << "the editor takes the main panel's place";
     auto* apeTable = qobject_cast<QTableView*>(view_->ControlWidget(Gui.apePanel, Table.control));
     ASSERT_NE(apeTable, nullptr);
@@ -190,8 +191,8 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
           OnA1P1("thursday", "Th 05:00-07:00", 482.0),
           OnA1P1("whole week", "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59", 490.0)});
     ClickActivePeriod(1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 5000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
+    ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.apePanel; }, 5000));
+    ASSERT_TRUE(WaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
     WaitForApeDraw();
     ASSERT_EQ(Ape.selectedRow, 1) << "all week";
     QWidget* graph = view_->ControlWidget(Gui.apePanel, GRAPH);
@@ -209,7 +210,7 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
     const QPoint thursday(plotLeft + plotWidth / 4,
                           plotTop + static_cast<int>((7.5 - 4.0) / 7.0 * plotHeight));
     ClickAt(Gui.apePanel, graph, thursday, Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitForState(
         [] {
             int labels = 0;
             GetNumGraphAnnotations(Gui.apePanel, GRAPH, labels);
@@ -238,7 +239,7 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
     ASSERT_GT(day, 6.5) << "the label lies over Monday, where the other two are active";
 
     ClickAt(Gui.apePanel, graph, label, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitForState(
         [] {
             int labels = 0;
             GetNumGraphAnnotations(Gui.apePanel, GRAPH, labels);

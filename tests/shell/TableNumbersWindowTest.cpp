@@ -47,6 +47,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "gui.h"
 
 namespace {
@@ -148,7 +149,7 @@ class TableNumbers : public ::testing::Test {
             }
         }
         view_->Refresh();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
+        ASSERT_TRUE(WaitForWindowExposed(view_->PanelWidget(Gui.mainPanel)));
     }
 
     static void TearDownTestSuite() {

@@ -52,6 +52,7 @@
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
+#include "WindowEvidence.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -117,10 +118,10 @@ class TablePlace : public ::testing::Test {
         AttachUserInterfaceView(view_.get());
         ASSERT_EQ(StartUpProgram(argc, argv), 0);
         view_->Refresh();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+        ASSERT_TRUE(WaitForWindowExposed(Window()));
         QTest::mouseClick(view_->ControlWidget(Gui.mainPanel, PICTUREBUTTON_SET_QVX),
                           Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(WaitForState(
             [] { return DeviceActivationRunning() == 0 && Main.state != STATE_NO_DEVICE; }, 60000));
         SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Width, kTableWidth);
     }
@@ -234,7 +235,7 @@ class TablePlace : public ::testing::Test {
         QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, {},
                           view->viewport()->mapTo(Window(), centre));
         QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(WaitForState(
             [&] {
                 menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 return menu != nullptr && Table.contextRow == row;
@@ -267,9 +268,9 @@ class TablePlace : public ::testing::Test {
     static void ApplyShownRow(const Place& before, int column, int pictureColumn) {
         const int row = VisibleRow();
         Click(row, column);
-        ASSERT_TRUE(QTest::qWaitFor([] { return RequestedRow() != 0; }, 10000))
+        ASSERT_TRUE(WaitForState([] { return RequestedRow() != 0; }, 10000))
             << "the click applied nothing";
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(WaitForState(
             [&] {
                 return RequestedRow() == 0 &&
                        Picture(row, pictureColumn) == Gui.pictures.configureGreenPicture;
@@ -399,8 +400,8 @@ TEST_F(TablePlace, TheAppliedMarkStaysWithItsEntry) {
     View()->horizontalScrollBar()->setValue(0);
     View()->verticalScrollBar()->setValue(0);
     Click(10, kStatusColumn);
-    ASSERT_TRUE(QTest::qWaitFor([] { return RequestedRow() != 0; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitForState([] { return RequestedRow() != 0; }, 10000));
+    ASSERT_TRUE(WaitForState(
         [] {
             return RequestedRow() == 0 &&
                    Picture(10, kStatusColumn) == Gui.pictures.configureGreenPicture;
@@ -426,20 +427,20 @@ TEST_F(TablePlace, TheAppliedMarkStaysWithItsEntry) {
     // the window takes input again once it has the apply's end.
     Settle();
     Click(1, TableGetColumn("Active period"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.apePanel; }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
+    ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.apePanel; }, 10000));
+    ASSERT_TRUE(WaitForWindowExposed(view_->PanelWidget(Gui.apePanel)));
     ClickOn(Gui.apePanel, ApePanel::CHECKBOX_SU);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Ape.modified == 1; }, 10000));
+    ASSERT_TRUE(WaitForState([] { return Ape.modified == 1; }, 10000));
     ClickOn(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Table.panel == Gui.mainPanel; }, 10000));
+    ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.mainPanel; }, 10000));
     ASSERT_NE(Alias(10), "entry10") << "the rows were not sorted";
     expectMarkOn("entry10", "sorted");
 
     ClickOn(Gui.mainPanel, PICTUREBUTTON_UNDO);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Alias(10) == "entry10"; }, 10000));
+    ASSERT_TRUE(WaitForState([] { return Alias(10) == "entry10"; }, 10000));
     expectMarkOn("entry10", "undone");
     ClickOn(Gui.mainPanel, PICTUREBUTTON_REDO);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Alias(10) != "entry10"; }, 10000));
+    ASSERT_TRUE(WaitForState([] { return Alias(10) != "entry10"; }, 10000));
     expectMarkOn("entry10", "redone");
 
     // Another row copied over the applied entry's row through the context
@@ -452,12 +453,12 @@ TEST_F(TablePlace, TheAppliedMarkStaysWithItsEntry) {
     const int other = applied == 1 ? 2 : 1;
     const std::string otherAlias = Alias(other);
     Choose(other, "Copy");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Table.copiedRow == other; }, 10000));
+    ASSERT_TRUE(WaitForState([&] { return Table.copiedRow == other; }, 10000));
     Choose(applied, "Paste");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Alias(applied) == otherAlias; }, 10000));
+    ASSERT_TRUE(WaitForState([&] { return Alias(applied) == otherAlias; }, 10000));
     expectMarkOn("", "pasted over");
     ClickOn(Gui.mainPanel, PICTUREBUTTON_UNDO);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Alias(applied) == "entry10"; }, 10000));
+    ASSERT_TRUE(WaitForState([&] { return Alias(applied) == "entry10"; }, 10000));
     expectMarkOn("entry10", "the paste undone");
 }
 
@@ -473,7 +474,7 @@ TEST_F(TablePlace, AnAddedRowIsBroughtIntoView) {
     ASSERT_TRUE(RowShownWhole(addRow - 1, kStatusColumn));
     const int firstRow = Shown().firstRow;
     Click(addRow, 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Table.rows == kEntries + 1; }, 10000));
+    ASSERT_TRUE(WaitForState([] { return Table.rows == kEntries + 1; }, 10000));
     Settle();  // the window takes the new row
     EXPECT_TRUE(RowShownWhole(addRow, kStatusColumn)) << "the new row";
     EXPECT_TRUE(RowShownWhole(addRow + 1, kStatusColumn)) << "the add row below it";
@@ -495,7 +496,7 @@ TEST_F(TablePlace, AfterTheTableShrinksThePointerFindsTheRowsShown) {
             view->visualRect(view->model()->index(row - 1, kAliasColumn - 1)).center();
         QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, {},
                           view->viewport()->mapTo(Window(), centre));
-        EXPECT_TRUE(QTest::qWaitFor([row] { return Table.contextRow == row; }, 10000))
+        EXPECT_TRUE(WaitForState([row] { return Table.contextRow == row; }, 10000))
             << "right click on row " << row << " reached row " << Table.contextRow;
         if (QWidget* menu = QApplication::activePopupWidget()) {
             menu->close();

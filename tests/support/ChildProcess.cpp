@@ -20,6 +20,21 @@ std::string LoopbackHostAddress(int first, int attempt) {
     return "127.0.0." + std::to_string((first - 10 + attempt) % 230 + 10);
 }
 
+bool RetryPeerStart(const std::function<bool(int attempt)>& tryStart, int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (int attempt = 0;; ++attempt) {
+        if (tryStart(attempt)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        // Whoever holds the address may let it go meanwhile; a pause keeps
+        // the tries from crowding a machine that is busy already.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 int ExitStatusOf(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);

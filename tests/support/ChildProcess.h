@@ -8,17 +8,32 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
-inline constexpr int LOOPBACK_HOST_TRIES = 64;
-
-// The address of the given try (0 to LOOPBACK_HOST_TRIES - 1) of one start,
-// from the first host that FirstLoopbackHost chose for it.
+// The address of the given try (0, 1, 2 ...) of one start, from the first
+// host that FirstLoopbackHost chose for it; after the last host the tries go
+// round again.
 int FirstLoopbackHost();
 std::string LoopbackHostAddress(int first, int attempt);
 
 // The exit status a simulator ends with when its address is taken.
 inline constexpr int EXIT_ADDRESS_TAKEN = 4;
+
+// How long the start of a simulated peer (or snmpd) may take in all, over
+// every address it tries and its wait for the peer to answer: a minute, as
+// the tests' other waits, since a busy machine may run the sanitized peers
+// slowly and other tests' peers may hold many addresses for a while.
+inline constexpr int PEER_START_LIMIT_MS = 60000;
+
+// Calls tryStart(attempt) for the attempts 0, 1, 2 ... until it returns true
+// (started) or limitMs real milliseconds have passed, with a short pause after
+// each try that returned false (the address was taken); the callable gives
+// the address for the attempt, a new one (LoopbackHostAddress, which goes
+// round all of them) or the same one again. A try that fails for another
+// reason throws, and that ends the start. False when no try started it.
+bool RetryPeerStart(const std::function<bool(int attempt)>& tryStart,
+                    int limitMs = PEER_START_LIMIT_MS);
 
 // Of a waitpid status: the exit status, or 128 plus the signal.
 int ExitStatusOf(int status);

@@ -22,8 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a start may take before the fixture gives up; it is ready in a
-// few milliseconds.
-constexpr auto START_LIMIT = std::chrono::seconds(10);
+// few milliseconds, a busy machine may take much longer.
+constexpr auto START_LIMIT = std::chrono::milliseconds(PEER_START_LIMIT_MS);
 
 int Connect(const std::string& path) {
     sockaddr_un address{};
@@ -57,12 +57,11 @@ QvxSim::QvxSim(const std::string& scenario) {
     std::ofstream(scenarioPath_) << scenario;
     controlPath_ = folder_ / "control";
     const int first = FirstLoopbackHost();
-    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        if (TryStart(LoopbackHostAddress(first, attempt), scenarioPath_)) {
-            return;
-        }
+    if (!RetryPeerStart([&](int attempt) {
+            return TryStart(LoopbackHostAddress(first, attempt), scenarioPath_);
+        })) {
+        throw std::runtime_error("qvxsim found no free loopback address");
     }
-    throw std::runtime_error("qvxsim found no free loopback address");
 }
 
 bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPath) {
@@ -166,7 +165,9 @@ void QvxSim::Restart() {
     }
     buffered_.clear();
     exitStatus_ = -1;
-    if (!TryStart(address_, scenarioPath_)) {
+    // The program knows the instrument by its address: another test's
+    // simulator that took it meanwhile may let it go again.
+    if (!RetryPeerStart([&](int) { return TryStart(address_, scenarioPath_); })) {
         throw std::runtime_error("qvxsim's address " + address_ + " was taken while it was down");
     }
 }

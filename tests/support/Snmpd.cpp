@@ -19,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// snmpd answers 0.1-0.2 s after its start; a loaded machine may take longer.
-constexpr auto START_LIMIT = std::chrono::seconds(15);
+// snmpd answers 0.1-0.2 s after its start; a loaded machine may take much
+// longer.
+constexpr auto START_LIMIT = std::chrono::milliseconds(PEER_START_LIMIT_MS);
 
 }  // namespace
 
@@ -55,12 +56,10 @@ void Snmpd::Start() {
 
 void Snmpd::StartOnAFreeAddress() {
     const int first = FirstLoopbackHost();
-    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        if (TryStart(LoopbackHostAddress(first, attempt))) {
-            return;
-        }
+    if (!RetryPeerStart(
+            [&](int attempt) { return TryStart(LoopbackHostAddress(first, attempt)); })) {
+        throw std::runtime_error("snmpd found no free loopback address");
     }
-    throw std::runtime_error("snmpd found no free loopback address");
 }
 
 bool Snmpd::TryStart(const std::string& address) {
@@ -119,6 +118,9 @@ bool Snmpd::TryStart(const std::string& address) {
     while (Clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (ExitStatusOf(status) == 127) {
+                throw std::runtime_error("cannot run /usr/sbin/snmpd");
+            }
             return false;  // the address is taken: the caller tries the next one
         }
         if (std::filesystem::exists(socket_)) {

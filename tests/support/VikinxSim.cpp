@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -22,30 +23,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int START_LIMIT_MS = 10000;
 // The port the program's router control connects to.
 constexpr int ROUTER_PORT = 4381;
 
+enum class Start { READY, ENDED, SILENT };
+
 // Reads the child's first line, "ready", from the pipe within the limit.
-// Returns false at its end (the child ended) or after the limit.
-bool ReadyWithin(int fd, int limitMs) {
+// ENDED at the pipe's end, which comes when the child ends (its exit status
+// may be some moments behind); SILENT when the limit passed first.
+Start ReadyWithin(int fd, int limitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     std::string line;
     while (line.find('\n') == std::string::npos) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd, POLLIN, 0};
-        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) {
-            return false;
+        if (left <= 0) {
+            return Start::SILENT;
+        }
+        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            return Start::SILENT;
         }
         char bytes[64];
-        const ssize_t count = read(fd, bytes, sizeof bytes);
+        const ssize_t count = ready < 0 ? -1 : read(fd, bytes, sizeof bytes);
         if (count <= 0) {
-            return false;
+            return Start::ENDED;
         }
         line.append(bytes, static_cast<std::size_t>(count));
     }
-    return line.rfind("ready\n", 0) == 0;
+    return line.rfind("ready\n", 0) == 0 ? Start::READY : Start::ENDED;
 }
 
 }  // namespace
@@ -57,12 +67,11 @@ std::string VikinxSimProgram() {
 VikinxSim::VikinxSim(const std::string& mode, int inputs, int outputs)
     : inputs_(inputs), outputs_(outputs) {
     const int first = FirstLoopbackHost();
-    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        if (TryStart(LoopbackHostAddress(first, attempt), mode, inputs, outputs)) {
-            return;
-        }
+    if (!RetryPeerStart([&](int attempt) {
+            return TryStart(LoopbackHostAddress(first, attempt), mode, inputs, outputs);
+        })) {
+        throw std::runtime_error("vikinxsim found no free loopback address");
     }
-    throw std::runtime_error("vikinxsim found no free loopback address");
 }
 
 bool VikinxSim::TryStart(const std::string& address, const std::string& mode, int inputs,
@@ -101,24 +110,23 @@ bool VikinxSim::TryStart(const std::string& address, const std::string& mode, in
         _exit(127);
     }
     close(pipeFds[1]);
-    const bool ready = ReadyWithin(pipeFds[0], START_LIMIT_MS);
+    const Start start = ReadyWithin(pipeFds[0], PEER_START_LIMIT_MS);
     close(pipeFds[0]);
-    if (ready) {
+    if (start == Start::READY) {
         pid_ = pid;
         address_ = address;
         return true;
     }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (start == Start::SILENT) {
+        EndChild(pid);
         throw std::runtime_error("vikinxsim did not start in time");
     }
-    if (ExitStatusOf(status) == EXIT_ADDRESS_TAKEN) {
+    // Its output ended, so it is ending: its status tells why.
+    const int status = WaitForChild(pid, 5000);
+    if (status == EXIT_ADDRESS_TAKEN) {
         return false;
     }
-    throw std::runtime_error("vikinxsim ended at start with status " +
-                             std::to_string(ExitStatusOf(status)));
+    throw std::runtime_error("vikinxsim ended at start with status " + std::to_string(status));
 }
 
 VikinxSim::~VikinxSim() {
@@ -146,14 +154,16 @@ void VikinxSim::Refuse() {
         return;
     }
     const int first = FirstLoopbackHost();
-    for (int attempt = 0; attempt < LOOPBACK_HOST_TRIES; ++attempt) {
-        const std::string address = LoopbackHostAddress(first, attempt);
-        if (Hold(address)) {
+    if (!RetryPeerStart([&](int attempt) {
+            const std::string address = LoopbackHostAddress(first, attempt);
+            if (!Hold(address)) {
+                return false;
+            }
             address_ = address;
-            return;
-        }
+            return true;
+        })) {
+        throw std::runtime_error("vikinxsim found no loopback address to hold");
     }
-    throw std::runtime_error("vikinxsim found no loopback address to hold");
 }
 
 bool VikinxSim::Hold(const std::string& address) {
@@ -177,7 +187,9 @@ bool VikinxSim::Hold(const std::string& address) {
 
 void VikinxSim::Restart(const std::string& mode) {
     Stop();
-    if (!TryStart(address_, mode, inputs_, outputs_)) {
+    // The program knows the router by its address: another test's simulator
+    // that took it meanwhile may let it go again.
+    if (!RetryPeerStart([&](int) { return TryStart(address_, mode, inputs_, outputs_); })) {
         throw std::runtime_error("vikinxsim's address " + address_ +
                                  " was taken while it was down");
     }
