@@ -98,18 +98,6 @@ TEST_F(OutputFilesTest, EditionWritesItsFileTypesByteForByte) {
 
 namespace {
 
-bool MessageVisible() {
-    int visible = -1;
-    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
-    return visible == 1;
-}
-
-std::string MessageText() {
-    std::string text;
-    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
-    return text;
-}
-
 LogEntry NumberedEntry(int m) {
     LogEntry entry = SampleLogEntry();
     entry.sequenceNumber = static_cast<std::uint32_t>(m);

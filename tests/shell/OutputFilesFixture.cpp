@@ -159,6 +159,18 @@ LogEntry SampleLogEntry() {
     return e;
 }
 
+bool MessageVisible() {
+    int visible = -1;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
+    return visible == 1;
+}
+
+std::string MessageText() {
+    std::string text;
+    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+    return text;
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

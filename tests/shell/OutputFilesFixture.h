@@ -30,6 +30,10 @@ RfResults SampleResults();
 LogEntry SampleLogEntry();
 MeasureFloat Valid(double value);
 
+// The main panel's message of lost files and a short disk: shown, and its text.
+bool MessageVisible();
+std::string MessageText();
+
 std::string ReadWholeFile(const std::string& path);
 // The names in the folder, sorted.
 std::vector<std::string> FileNamesIn(const std::string& folder);

@@ -687,22 +687,6 @@ TEST_F(OutputFilesTest, AFilePastFourGibibytesKeepsItsLinesWhenARecordTears) {
 
 // ---- Disk space ----
 
-namespace {
-
-bool MessageVisible() {
-    int visible = -1;
-    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
-    return visible == 1;
-}
-
-std::string MessageText() {
-    std::string text;
-    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
-    return text;
-}
-
-}  // namespace
-
 TEST_F(OutputFilesTest, FiveHundredMillionBytesFreeIsEnough) {
     struct Case {
         std::optional<std::uint64_t> free;

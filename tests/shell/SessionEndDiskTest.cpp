@@ -14,15 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Clock.h"
 #include "DeviceActivation.h"
@@ -35,6 +29,7 @@
 #include "MeasureRecord.h"
 #include "QvxSim.h"
 #include "SessionEnd.h"
+#include "SessionEndFixture.h"
 #include "Startup.h"
 #include "TempFolder.h"
 #include "TestEdition.h"
@@ -46,57 +41,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::mutex recoverMutex;
-std::vector<int> recoverStatuses;
-
-void RecordRecoverStatus(int status) {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    recoverStatuses.push_back(status);
-}
-
-std::vector<int> RecoverStatuses() {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    return recoverStatuses;
-}
-
-// The lines after the headers of the measurement files, and whether every
-// file ends with a whole line.
-struct CsvLines {
-    int data = 0;
-    bool whole = true;
-};
-
-CsvLines ReadMeasureFiles(const std::string& folder) {
-    CsvLines lines;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
-            continue;
-        }
-        std::ifstream in(file.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        if (all.size() < 2 || all.compare(all.size() - 2, 2, "\r\n") != 0) {
-            lines.whole = false;
-        }
-        int count = 0;
-        for (std::size_t at = all.find("\r\n"); at != std::string::npos;
-             at = all.find("\r\n", at + 2)) {
-            ++count;
-        }
-        lines.data += count > 2 ? count - 2 : 0;
-    }
-    return lines;
-}
-
-std::string Scenario() {
-    using nlohmann::json;
-    json port = {{"capability", {"DVBT2"}}, {"behaviour", {{"ledDelay", 0}}}};
-    json scenario = {{"analyzers", json::array({{{"ports", json::array({port, port})}}})},
-                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
-    return scenario.dump();
-}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -111,7 +55,7 @@ TEST(SessionEndDisk, SigtermWhileAWriteHangsEndsTheProgramWithinTheSessionsLimit
     constexpr double kReleaseAfter = 30.0;
     TempFolder registry;
     TempFolder output;
-    QvxSim sim(Scenario());
+    QvxSim sim(SessionEndScenario(2));
     setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
     setenv("ORVANE_HEADLESS", "1", 1);
     setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);

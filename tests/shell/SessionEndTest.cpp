@@ -12,15 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "DeviceActivation.h"
 #include "GuiRecord.h"
@@ -30,6 +24,7 @@
 #include "MeasureRecord.h"
 #include "QvxSim.h"
 #include "SessionEnd.h"
+#include "SessionEndFixture.h"
 #include "Startup.h"
 #include "TempFolder.h"
 #include "TestEdition.h"
@@ -38,63 +33,12 @@
 #include "Waiting.h"
 #include "gui.h"
 
-namespace {
-
-std::mutex recoverMutex;
-std::vector<int> recoverStatuses;
-
-void RecordRecoverStatus(int status) {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    recoverStatuses.push_back(status);
-}
-
-std::vector<int> RecoverStatuses() {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    return recoverStatuses;
-}
-
-struct CsvLines {
-    int data = 0;       // lines after the two header lines
-    bool whole = true;  // every line ends with CR LF
-};
-
-CsvLines ReadMeasureFiles(const std::string& folder) {
-    CsvLines lines;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
-            continue;
-        }
-        std::ifstream in(file.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        if (!all.empty() && all.size() >= 2 && all.compare(all.size() - 2, 2, "\r\n") != 0) {
-            lines.whole = false;
-        }
-        int count = 0;
-        for (std::size_t at = all.find("\r\n"); at != std::string::npos;
-             at = all.find("\r\n", at + 2)) {
-            ++count;
-        }
-        lines.data += count > 2 ? count - 2 : 0;
-    }
-    return lines;
-}
-
-std::string Scenario() {
-    using nlohmann::json;
-    json port = {{"capability", {"DVBT2"}}, {"behaviour", {{"ledDelay", 0}}}};
-    json scenario = {{"analyzers", json::array({{{"ports", json::array({port})}}})},
-                     {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
-    return scenario.dump();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
     TempFolder registry;
     TempFolder output;
-    QvxSim sim(Scenario());
+    QvxSim sim(SessionEndScenario(1));
     setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
     setenv("ORVANE_HEADLESS", "1", 1);
     setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);

@@ -1,0 +1,60 @@
+#include "SessionEndFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::mutex recoverMutex;
+std::vector<int> recoverStatuses;
+
+}  // namespace
+
+void RecordRecoverStatus(int status) {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    recoverStatuses.push_back(status);
+}
+
+std::vector<int> RecoverStatuses() {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    return recoverStatuses;
+}
+
+CsvLines ReadMeasureFiles(const std::string& folder) {
+    CsvLines lines;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        if (all.size() < 2 || all.compare(all.size() - 2, 2, "\r\n") != 0) {
+            lines.whole = false;
+        }
+        int count = 0;
+        for (std::size_t at = all.find("\r\n"); at != std::string::npos;
+             at = all.find("\r\n", at + 2)) {
+            ++count;
+        }
+        lines.data += count > 2 ? count - 2 : 0;
+    }
+    return lines;
+}
+
+std::string SessionEndScenario(int ports) {
+    using nlohmann::json;
+    const json port = {{"capability", {"DVBT2"}}, {"behaviour", {{"ledDelay", 0}}}};
+    json list = json::array();
+    for (int i = 0; i < ports; ++i) {
+        list.push_back(port);
+    }
+    const json scenario = {{"analyzers", json::array({{{"ports", list}}})},
+                           {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
+    return scenario.dump();
+}

@@ -1,0 +1,24 @@
+// What the session-end tests share: the recovery statuses the program sets
+// while it runs, and the measurement files it leaves behind.
+
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A MeasureHooks.setRecoverAfterRebootStatus that records every status it is
+// given, and the statuses recorded so far.
+void RecordRecoverStatus(int status);
+std::vector<int> RecoverStatuses();
+
+// The lines after the two header lines of the measurement files of a folder,
+// and whether every file ends with a whole line (an empty one does not).
+struct CsvLines {
+    int data = 0;
+    bool whole = true;
+};
+CsvLines ReadMeasureFiles(const std::string& folder);
+
+// An instrument of one DVB-T2 analyzer with the given number of ports, whose
+// LEDs answer at once.
+std::string SessionEndScenario(int ports);
