@@ -4,15 +4,22 @@
 // the two external routers): not connected, offline, connected (with each
 // router type), loaded, the active-period editor, the IP presets panel, the
 // running cycles, the wait of a pause and of a stop for the threads, paused
-// and stopped. In each, every visible control of every shown panel is drawn
-// into a recorder that keeps each text with the font the view really uses
-// and where it goes, and the layout is checked:
+// and stopped; and the texts the program writes while it runs: the output
+// files' message (the disk short, one file lost, several with their
+// reasons), the status field's retries (the router's communication error on
+// connect, an instrument step that times out, the auto resume's countdown;
+// again in the active-period editor's copy of the field) and the tool tip of
+// an alias as long as the table takes. In each, every visible control of
+// every shown panel is drawn into a recorder that keeps each text with the
+// font the view really uses and where it goes, and the layout is checked:
 //   - a text lies within its own box: a label within the label, a ring's
 //     text within its field (every item of the ring, not only the chosen
 //     one), a table cell's text within its cell (the view shrinks or cuts
 //     it there);
+//   - a text message draws all of its text;
 //   - a text keeps clear of every other visible control, and no control's
-//     box overlaps another's or leaves its panel.
+//     box overlaps another's or leaves its panel; a tool tip lies over what
+//     it covers, and no other tool tip shows on top of it.
 // What breaks a rule is listed by panel and control with the states it is
 // broken in; what the panels have so by design is listed below (kByDesign),
 // each with its reason. Writes screenshots/<program>-layout-<state>.png.
