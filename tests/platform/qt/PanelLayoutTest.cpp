@@ -8,8 +8,9 @@
 // files' message (the disk short, one file lost, several with their
 // reasons), the status field's retries (the router's communication error on
 // connect, an instrument step that times out, the auto resume's countdown;
-// again in the active-period editor's copy of the field) and the tool tip of
-// an alias as long as the table takes. In each, every visible control of
+// again in the active-period editor's copy of the field), its details of
+// the row under the pointer, and the tool tip of an alias as long as the
+// table takes. In each, every visible control of
 // every shown panel is drawn into a recorder that keeps each text with the
 // font the view really uses and where it goes, and the layout is checked:
 //   - a text lies within its own box: a label within the label, a ring's
@@ -54,6 +55,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -61,6 +63,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -89,6 +92,7 @@
 #include "TempFolder.h"
 #include "TestEdition.h"
 #include "TextRecorder.h"
+#include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
@@ -674,9 +678,13 @@ bool RetryShows(const std::string& part) {
 }
 
 // The output files' failures, as the system would give them: while the
-// query is installed, the first file that the cycles open or write fails
-// with one reason, or each of the first four with one of several (the longest texts the
-// system has for a file that a share or a quota cut off).
+// query is installed, the first file that the cycles open fails with one
+// reason, or each of the first four with one of several (the longest texts
+// the system has for a file that a share or a quota cut off). Only opens
+// fail: a file that never opened writes its header at its entry's next
+// measurement once the query is gone, so the message goes then, in every
+// edition (a log file shut by a failed write would wait for its entry's
+// next log entry).
 constexpr int kOneReason = EACCES;
 constexpr int kReasons[] = {ENOTCONN, EOVERFLOW, EDQUOT, EIO};
 std::mutex faultMutex;
@@ -684,7 +692,7 @@ std::vector<std::string> faultedPaths;
 bool severalReasons = false;
 
 int FailingFiles(FileCall call, const std::string& path, std::size_t&) {
-    if (call != FileCall::Open && call != FileCall::Write) {
+    if (call != FileCall::Open) {
         return 0;
     }
     std::lock_guard<std::mutex> guard(faultMutex);
@@ -701,6 +709,18 @@ int FailingFiles(FileCall call, const std::string& path, std::size_t&) {
 
 std::optional<std::uint64_t> ShortDisk(const std::string&) {
     return std::uint64_t{100} * 1024 * 1024;
+}
+
+// The output files removed from the measurement folder, as an operator
+// who clears it would: every entry opens a new file at its next
+// measurement, whether it has anything to log or not.
+void RemoveOutputFiles(const std::string& folder) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+        if (file.is_regular_file(error)) {
+            std::filesystem::remove(file.path(), error);
+        }
+    }
 }
 
 bool FileMessage(std::string& text) {
@@ -777,9 +797,15 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     std::string routerText;
     // Each broken rule with the states it is broken in.
     std::map<std::string, std::vector<std::string>> findings;
+    // The file message's time stamp differs from state to state: one fault
+    // is one finding.
+    const QRegularExpression stamp("\\d{2}-\\d{2}-\\d{4}, \\d{2}:\\d{2}:\\d{2}");
     const auto check = [&](int panel, const std::string& state) {
         for (const Finding& finding : window.Layout(panel, state)) {
-            findings[finding.what].push_back(finding.state);
+            findings[QString::fromStdString(finding.what)
+                         .replace(stamp, "<date>, <time>")
+                         .toStdString()]
+                .push_back(finding.state);
         }
     };
     const auto chooseRouter = [&](const char* type) {
@@ -956,6 +982,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     SetFreeDiskSpaceQuery(nullptr);
     ASSERT_TRUE(Window::Until([&] { return !FileMessage(message); })) << message;
     SetFileFaultQuery(FailingFiles);
+    RemoveOutputFiles(output.path());
     ASSERT_TRUE(Window::Until([&] {
         return FileMessage(message) &&
                message.find(std::string("Writing failed: ") + strerrordesc_np(kOneReason) + ".") !=
@@ -966,44 +993,16 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         std::lock_guard<std::mutex> guard(faultMutex);
         severalReasons = true;
     }
+    RemoveOutputFiles(output.path());
     ASSERT_TRUE(Window::Until([&] {
         return FileMessage(message) && message.find(" files: ") != std::string::npos &&
                message.find("; ") != std::string::npos;
     })) << message;
     check(Gui.mainPanel, "file message, several reasons");
-    // The message stays until each lost file has taken a line again, which
-    // a log file does only when its entry logs: the states after may show it.
+    // Each lost file opens again at its entry's next measurement, and the
+    // message goes: the states after show none.
     SetFileFaultQuery(nullptr);
-
-    // An instrument step with a time-out: the SET of a port's user texts
-    // finds no answer. Its retry is slowed from its start and judged; once
-    // the instrument answers again and the scale is back, it runs out and
-    // the step succeeds.
-    {
-        sim.ClearLog();
-        std::string oid;
-        ASSERT_TRUE(Window::Until([&] {
-            for (const QvxSimRequest& request : sim.RequestLog()) {
-                for (const std::string& named : request.oids) {
-                    if (request.pdu == "set" && named.find(".3.1.2.5.1.10.") != std::string::npos) {
-                        oid = named;
-                        return true;
-                    }
-                }
-            }
-            return false;
-        }));
-        slowRetries = true;
-        sim.SetFault({{"oid", oid}, {"fault", "no-answer"}, {"requests", {"set"}}});
-        const char* step = "(Set user texts).";
-        ASSERT_TRUE(Window::Until([&] { return RetryShows(step); })) << Window::Status();
-        EXPECT_NE(StatusText().find("SnmpSetWinError: Timeout"), std::string::npos) << StatusText();
-        checkRetry(Gui.mainPanel, "retrying, instrument time-out", step);
-        slowRetries = false;
-        sim.ClearFaults();
-        SetClockScale(testScale);
-        ASSERT_TRUE(Window::Until([&] { return !RetryShows(step); })) << Window::Status();
-    }
+    ASSERT_TRUE(Window::Until([&] { return !FileMessage(message); })) << message;
 
     // The tool tip of the longest alias, where the measurement table shows
     // tool tips: one move over the alias shows it, the next puts it beside
@@ -1051,6 +1050,42 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         ASSERT_TRUE(Window::Until([] { return Measure.tooltipRow == 0; }));
     }
 
+    // The measurement details of the row under the pointer: the pointer is
+    // moved onto the row of an entry being measured (its alias marked) until
+    // the status field shows that entry's step.
+    {
+        auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
+        ASSERT_NE(table, nullptr);
+        const int alias = TableGetColumn("Alias");
+        ASSERT_GE(alias, 1);
+        QWidget* viewport = table->viewport();
+        int pointed = 0;
+        const bool shown = Window::Until([&] {
+            if (StatusText().rfind(">>> Performing cycle operation", 0) == 0) {
+                return true;
+            }
+            for (int row = 1; row <= Table.rows; ++row) {
+                int colour = 0;
+                GetTableCellAttribute(Gui.mainPanel, TABLE_CONFIGURATION, MakePoint(alias, row),
+                                      CellAttr::TextBgColor, colour);
+                if (colour == MakeColor(0, 255, 33)) {
+                    if (row != pointed) {
+                        pointed = row;
+                        // Beside the alias, where no tool tip shows.
+                        QTest::mouseMove(
+                            viewport,
+                            table->visualRect(table->model()->index(row - 1, alias)).center());
+                    }
+                    break;
+                }
+            }
+            return false;
+        });
+        ASSERT_TRUE(shown) << Window::Status();
+        check(Gui.mainPanel, "running, details of the row under the pointer");
+        QTest::mouseMove(table, QPoint(table->width() / 2, 1));
+    }
+
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
     ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
@@ -1072,7 +1107,36 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     SetClockScale(testScale);
     ASSERT_EQ(Main.state, STATE_PAUSED);
 
-    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+    // An instrument step with a time-out: the resume has every port
+    // configured again, and the SET of a port's user texts (the one the
+    // cycles' start sent) finds no answer. Its retry is slowed from its
+    // start and judged; once the instrument answers again and the scale is
+    // back, it runs out and the step succeeds.
+    {
+        std::string oid;
+        ASSERT_TRUE(Window::Until([&] {
+            for (const QvxSimRequest& request : sim.RequestLog()) {
+                for (const std::string& named : request.oids) {
+                    if (request.pdu == "set" && named.find(".3.1.2.5.1.10.") != std::string::npos) {
+                        oid = named;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }));
+        slowRetries = true;
+        sim.SetFault({{"oid", oid}, {"fault", "no-answer"}, {"requests", {"set"}}});
+        ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+        const char* step = "(Set user texts).";
+        ASSERT_TRUE(Window::Until([&] { return RetryShows(step); })) << Window::Status();
+        EXPECT_NE(StatusText().find("SnmpSetWinError: Timeout"), std::string::npos) << StatusText();
+        checkRetry(Gui.mainPanel, "retrying, instrument time-out", step);
+        slowRetries = false;
+        sim.ClearFaults();
+        SetClockScale(testScale);
+        ASSERT_TRUE(Window::Until([&] { return !RetryShows(step); })) << Window::Status();
+    }
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_RUNNING); })) << Window::Status();
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
