@@ -1012,7 +1012,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
         ASSERT_NE(table, nullptr);
         const int column = TableGetColumn("Alias");
-        ASSERT_GE(column, 1);
+        ASSERT_GT(column, 1);
         QWidget* viewport = table->viewport();
         const QPoint at = table->visualRect(table->model()->index(0, column - 1)).center();
         const auto tipShows = [] {
@@ -1045,8 +1045,13 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
                      Show(QToolTip::text().left(40)) + " shows over TEXTMSG_TOOLTIP"]
                 .push_back(state);
         }
+        // The pointer leaves the alias to the row's left, where neither tool
+        // tip lies: the offscreen platform gives a move to the first window
+        // at its place, and the toolkit's tip goes only a while after it is
+        // hidden.
         QToolTip::hideText();
-        QTest::mouseMove(viewport, table->visualRect(table->model()->index(0, column)).center());
+        ASSERT_TRUE(Window::Until([] { return !QToolTip::isVisible(); }));
+        QTest::mouseMove(viewport, table->visualRect(table->model()->index(0, 0)).center());
         ASSERT_TRUE(Window::Until([] { return Measure.tooltipRow == 0; }));
     }
 
