@@ -236,8 +236,8 @@ void SizePanel(int panel) {
     rect.height = std::clamp(rect.height, 427, 744);
     const int d = 744 - rect.height;
     if (Progress.panel == panel) {
-        SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::Top, 625 - d);
-        SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Top, 675 - d);
+        SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::Top, kStatusTextTop - d);
+        SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Top, kProgressSlideTop - d);
     }
     if (panel == Gui.mainPanel) {
         for (const int control :
@@ -246,8 +246,9 @@ void SizePanel(int panel) {
               PICTUREBUTTON_REDO, SPLITTER_3, SPLITTER_4}) {
             SetMain(control, CtrlAttr::Top, 625 - d);
         }
-        SetMain(BUTTON_SNMP_ERROR, CtrlAttr::Top, 675 - d);
-        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, 680 - d);
+        SetMain(BUTTON_SNMP_ERROR, CtrlAttr::Top, kErrorAbortTop - d);
+        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, kWaitTextTop - d);
+        SetMain(TEXT_NO_FILE_WRITE, CtrlAttr::Top, kStatusTextTop - d);
         SetMain(RING_RESUME, CtrlAttr::Top, 642 - d);
         SetMain(NUMERICSLIDE_RESUME, CtrlAttr::Top, 665 - d);
     }

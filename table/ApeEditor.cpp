@@ -144,8 +144,9 @@ void StartApe() {
     SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Height, 306);
     Progress.panel = Gui.apePanel;
     Progress.sliderControl =
-        DuplicateCtrl(Gui.mainPanel, NUMERICSLIDE_PROGRESS, Gui.apePanel, 665, 286);
-    Progress.textControl = DuplicateCtrl(Gui.mainPanel, TEXT_STATUS, Gui.apePanel, 625, 286);
+        DuplicateCtrl(Gui.mainPanel, NUMERICSLIDE_PROGRESS, Gui.apePanel, kProgressSlideTop, 286);
+    Progress.textControl =
+        DuplicateCtrl(Gui.mainPanel, TEXT_STATUS, Gui.apePanel, kStatusTextTop, 286);
     Table.activeCell = MakePoint(0, 0);
 
     std::string filter;

@@ -12,7 +12,7 @@ constexpr int kTableTop = 176;
 constexpr int kOverviewLeft = 40;   // analyzer 1's column
 constexpr int kAnalyzerStep = 120;  // between analyzers' columns
 constexpr int kPortStep = 25;       // between the ports of an analyzer
-constexpr int kStatusTop = 625;
+constexpr int kStatusButtonsTop = 625;
 
 constexpr int AnalyzerLeft(int analyzer) {
     return kOverviewLeft + (analyzer - 1) * kAnalyzerStep;
@@ -107,7 +107,7 @@ constexpr ControlResource StatusButton(int constant, const char* name, const cha
             .kind = CtrlKind::PictureButton,
             .name = name,
             .label = label,
-            .geometry = {kStatusTop, left, 51, 51},
+            .geometry = {kStatusButtonsTop, left, 51, 51},
             .visible = visible,
             .dimmed = dimmed,
             .callback = callback,
@@ -243,13 +243,6 @@ const ControlResource kMainControls[] = {
      .geometry = {6, 530, 16, 80},
      .callback = "onLogging",
      .value = 1},
-    {.constant = TEXT_NO_FILE_WRITE,
-     .id = 49,
-     .kind = CtrlKind::TextMessage,
-     .name = "TEXT_NO_FILE_WRITE",
-     .geometry = {6, 620, 16, 190},
-     .visible = false,
-     .text = "File io stopped."},
     {.constant = TEXT_FOLDER,
      .id = 14,
      .kind = CtrlKind::String,
@@ -431,18 +424,28 @@ const ControlResource kMainControls[] = {
                  "redo.png", "onRedoTable", false, true),
     StatusButton(PICTUREBUTTON_LOAD, "PICTUREBUTTON_LOAD", "Load settings", 235, "load.png",
                  "onLoad", true, false),
+    // Shown only while cycles exist, when the table's buttons left of the
+    // status line are hidden: the corner has room for the time, the words
+    // and every reason, clear of the file settings.
+    {.constant = TEXT_NO_FILE_WRITE,
+     .id = 49,
+     .kind = CtrlKind::TextMessage,
+     .name = "TEXT_NO_FILE_WRITE",
+     .geometry = {kStatusTextTop, 9, 86, 280},
+     .visible = false,
+     .text = "File io stopped."},
     {.constant = TEXT_STATUS,
      .id = 65,
      .kind = CtrlKind::TextMessage,
      .name = "TEXT_STATUS",
-     .geometry = {kStatusTop, 296, 40, 404},
+     .geometry = {kStatusTextTop, 296, kStatusTextHeight, 404},
      .text = ">>> Waiting for valid device configuration..."},
     {.constant = NUMERICSLIDE_PROGRESS,
      .id = 30,
      .kind = CtrlKind::NumericSlide,
      .name = "NUMERICSLIDE_PROGRESS",
      .labelVisible = false,
-     .geometry = {672, 296, 14, 340},
+     .geometry = {kProgressSlideTop, 296, 14, 340},
      .mode = MODE_INDICATOR,
      .value = 0,
      .dataType = DATA_DOUBLE,
@@ -453,7 +456,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::CommandButton,
      .name = "BUTTON_SNMP_ERROR",
      .label = "Abort",
-     .geometry = {668, 640, 22, 60},
+     .geometry = {kErrorAbortTop, 640, 22, 60},
      .visible = false,
      .callback = "onErrorAbort"},
     Splitter(SPLITTER_3, "SPLITTER_3", 622, 705, 70, false),
@@ -463,7 +466,7 @@ const ControlResource kMainControls[] = {
      .id = 48,
      .kind = CtrlKind::TextMessage,
      .name = "TEXT_WAIT_THREAD_STOP",
-     .geometry = {680, 296, 26, 240},
+     .geometry = {kWaitTextTop, 296, 26, 240},
      .visible = false,
      .text = "Stopping all threads..."},
     {.constant = RING_RESUME,
@@ -508,7 +511,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::CommandButton,
      .name = "COMMANDBUTTON_QUIT",
      .label = "",
-     .geometry = {kStatusTop, 975, 21, 21},
+     .geometry = {kStatusButtonsTop, 975, 21, 21},
      .visible = false,
      .callback = "onQuit"},
 
@@ -520,7 +523,8 @@ const ControlResource kMainControls[] = {
      .geometry = {0, 0, 40, 420},
      .visible = false,
      .text = "Tooltip",
-     .textBgColor = MakeColor(255, 255, 225)},
+     .textBgColor = MakeColor(255, 255, 225),
+     .sizeToText = true},
     {.constant = TEXTMSG_RECOVER,
      .id = 66,
      .kind = CtrlKind::TextMessage,

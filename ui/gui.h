@@ -167,3 +167,14 @@ inline constexpr int PICTURE_CONFIGURE = 61;
 inline constexpr int PICTURE_CHECK = 62;
 inline constexpr int PICTURE_SAVING = 63;
 inline constexpr int PICTURE_WHITE = 64;
+
+// Where the status line's group stands on the main panel at its full height:
+// the status text holds four lines (a retried failure's text), with the
+// progress slide, the error's Abort button and the wait text for the threads
+// below it. Sizing the window moves them up together; the active-period
+// editor places its copies of the text and the slide at the same tops.
+inline constexpr int kStatusTextTop = 621;
+inline constexpr int kStatusTextHeight = 56;
+inline constexpr int kProgressSlideTop = 680;
+inline constexpr int kErrorAbortTop = 678;
+inline constexpr int kWaitTextTop = 682;

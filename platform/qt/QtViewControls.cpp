@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +300,101 @@ class StringView : public ControlView {
     bool edited_ = false;
 };
 
-// A text message draws its own frame in the frame colour.
+// Text messages ----------------------------------------------------------------
+
+// The smallest size a text message shrinks to before it is cut, as the
+// table's cells do.
+constexpr int kLegibleMessagePixels = 8;
+// A tool-tip box keeps its text this far from its edges, and itself this far
+// from the panel's.
+constexpr int kTipPaddingX = 3;
+constexpr int kTipPaddingY = 2;
+constexpr int kTipEdge = 2;
+
+int MessagePixels(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+// The lines of a text at a font within a width: each of the text's own lines
+// (blank ones kept) broken at blanks where it is too wide, and within a word
+// only where the word alone is wider. Trailing blanks of a line are dropped.
+QStringList BreakMessage(const QString& text, const QFont& font, int width) {
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text.split('\n')) {
+        if (paragraph.trimmed().isEmpty()) {
+            lines.push_back(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            while (!piece.isEmpty() && piece.back().isSpace()) {
+                piece.chop(1);
+            }
+            lines.push_back(piece);
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+struct FittedMessage {
+    QFont font;
+    QStringList lines;
+    bool cut = false;
+    int ascent = 0;
+    int lineSpacing = 0;
+    int height = 0;   // of all lines
+    int longest = 0;  // the widest line's advance
+};
+
+FittedMessage Measured(const QFont& font, QStringList lines, bool cut) {
+    const QFontMetrics metrics(font);
+    FittedMessage fitted{font, std::move(lines), cut, metrics.ascent(), metrics.lineSpacing(), 0,
+                         0};
+    const auto count = static_cast<int>(fitted.lines.size());
+    fitted.height = count == 0 ? 0 : metrics.height() + (count - 1) * metrics.lineSpacing();
+    for (const QString& line : fitted.lines) {
+        fitted.longest = std::max(fitted.longest, metrics.horizontalAdvance(line));
+    }
+    return fitted;
+}
+
+// A text within a room: whole at the named font where its lines fit the
+// room, else at the largest smaller size at which they do, down to the
+// legible size; there the lines that fit show and the last of them ends
+// in an ellipsis.
+FittedMessage FitMessage(const QFont& named, const QString& text, const QSize& room) {
+    QFont font = named;
+    for (int size = MessagePixels(named);; --size) {
+        if (size != MessagePixels(named)) {
+            font.setPixelSize(std::max(1, size));
+        }
+        FittedMessage fitted = Measured(font, BreakMessage(text, font, room.width()), false);
+        if (fitted.height <= room.height()) {
+            return fitted;
+        }
+        if (size <= kLegibleMessagePixels) {
+            const QFontMetrics metrics(font);
+            const int fit = std::max(
+                1, 1 + (room.height() - metrics.height()) / std::max(1, metrics.lineSpacing()));
+            QStringList lines = fitted.lines.mid(0, fit);
+            lines.back() = metrics.elidedText(lines.back() + QChar(0x2026), Qt::ElideRight,
+                                              std::max(0, room.width()));
+            return Measured(font, lines, true);
+        }
+    }
+}
+
+// A text message draws its own frame in the frame colour. A box with room
+// for more than one line draws its text itself: broken into lines that fit
+// its width, smaller where they would not fit its height, centred
+// vertically.
 class MessageLabel : public QLabel {
   public:
     explicit MessageLabel(QWidget* parent) : QLabel(parent) {}
@@ -307,21 +403,103 @@ class MessageLabel : public QLabel {
         frameColor_ = color;
         update();
     }
+    void SetToolTipBox(bool toolTip) {
+        toolTip_ = toolTip;
+        update();
+    }
+    bool ToolTipBox() const { return toolTip_; }
+
+    // Where its text goes: all of the box, a tool tip's less its padding.
+    QRect TextRoom() const {
+        return toolTip_ ? rect().adjusted(kTipPaddingX, kTipPaddingY, -kTipPaddingX, -kTipPaddingY)
+                        : rect();
+    }
+
+    // A tool tip at the place the program asks for (`wanted`, the pointer's
+    // corner): as wide as its text needs, broken at the wider of its own
+    // width and the room right of that place, within the panel.
+    void PlaceAsToolTip(const Rect& wanted) {
+        const QWidget* panel = parentWidget();
+        const int panelWidth = panel != nullptr ? panel->width() : wanted.left + wanted.width;
+        const int panelHeight = panel != nullptr ? panel->height() : wanted.top + wanted.height;
+        const int widest = std::max(1, panelWidth - 2 * kTipEdge);
+        const int room =
+            std::clamp(std::max(wanted.width, panelWidth - wanted.left - kTipEdge), 1, widest) -
+            2 * kTipPaddingX;
+        const FittedMessage fitted =
+            FitMessage(font(), text(),
+                       QSize(room, std::max(1, panelHeight - 2 * kTipEdge - 2 * kTipPaddingY)));
+        const int width = fitted.longest + 2 * kTipPaddingX + 1;
+        const int height = fitted.height + 2 * kTipPaddingY;
+        const int left = std::max(0, std::min(wanted.left, panelWidth - kTipEdge - width));
+        const int top = std::max(0, std::min(wanted.top, panelHeight - kTipEdge - height));
+        setGeometry(left, top, width, height);
+        // Above every control of the panel, those shown after it included.
+        raise();
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
-        QLabel::paintEvent(event);
+        if (!wordWrap() && !toolTip_) {
+            QLabel::paintEvent(event);
+        } else {
+            const QRect room = TextRoom();
+            const FittedMessage fitted = FitMessage(font(), text(), room.size());
+            QPainter painter(this);
+            painter.setFont(fitted.font);
+            painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
+                                           QPalette::WindowText));
+            const int top =
+                fitted.cut ? room.top() : room.top() + (room.height() - fitted.height) / 2;
+            for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
+                if (!fitted.lines[i].isEmpty()) {
+                    painter.drawText(
+                        QPointF(room.left(),
+                                top + static_cast<int>(i) * fitted.lineSpacing + fitted.ascent),
+                        fitted.lines[i]);
+                }
+            }
+        }
         if (frameVisible_) {
             QPainter painter(this);
             painter.setPen(frameColor_);
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
         }
     }
+    void showEvent(QShowEvent* event) override {
+        QLabel::showEvent(event);
+        if (!toolTip_) {
+            return;
+        }
+        raise();
+        // One tool tip at a time: the program's own takes the place of one
+        // the toolkit shows.
+        if (QToolTip::isVisible()) {
+            QToolTip::hideText();
+        }
+    }
 
   private:
     bool frameVisible_ = false;
     QColor frameColor_;
+    bool toolTip_ = false;
 };
+
+}  // namespace
+
+bool PanelShowsToolTipBox(const QWidget* panel) {
+    if (panel == nullptr) {
+        return false;
+    }
+    // MessageLabel has no meta-object of its own: found as a QLabel.
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        const auto* message = dynamic_cast<const MessageLabel*>(label);
+        return message != nullptr && message->ToolTipBox() && message->isVisible();
+    });
+}
+
+namespace {
 
 class TextMessageView : public ControlView {
   public:
@@ -341,9 +519,17 @@ class TextMessageView : public ControlView {
         if (changed(&ControlSnapshot::text)) {
             label_->setText(ToQString(now.text));
         }
+        if (changed(&ControlSnapshot::sizeToText)) {
+            label_->SetToolTipBox(now.sizeToText);
+        }
         if (changed(&ControlSnapshot::geometry)) {
             // Lines break only where the field has room for more than one.
             label_->setWordWrap(now.geometry.height >= 2 * label_->fontMetrics().height());
+        }
+        if (now.sizeToText &&
+            (changed(&ControlSnapshot::geometry) || changed(&ControlSnapshot::text) ||
+             changed(&ControlSnapshot::sizeToText))) {
+            label_->PlaceAsToolTip(now.geometry);
         }
         if (changed(&ControlSnapshot::textBgColor)) {
             const QColor color = ToQColor(now.textBgColor);

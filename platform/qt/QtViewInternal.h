@@ -139,6 +139,11 @@ class PanelWidget : public QWidget {
     Rect modelGeometry_{};
 };
 
+// Whether a panel's widget shows a tool-tip box of the program's own (a
+// text message sized to its text) at the moment: the toolkit's tool tips
+// over its table stay away meanwhile, so that only one shows.
+bool PanelShowsToolTipBox(const QWidget* panel);
+
 // The popup dialogs: shown and answered at once (the caller on the main
 // thread waits), or opened and answered when the operator closes them.
 void ShowPopupNow(const PopupRequest& request, QWidget* owner);

@@ -426,7 +426,10 @@ class LabelHeader : public QHeaderView {
         }
         auto* help = static_cast<QHelpEvent*>(event);
         const int section = logicalIndexAt(help->pos());
-        if (const ColumnSnapshot* column = mirror_->ColumnAt(section)) {
+        const QWidget* table = parentWidget();
+        if (const ColumnSnapshot* column = mirror_->ColumnAt(section);
+            column != nullptr &&
+            !PanelShowsToolTipBox(table != nullptr ? table->parentWidget() : nullptr)) {
             const QRect rect(sectionViewportPosition(section), 0, sectionSize(section),
                              viewport()->height());
             if (Fit(*column, TitleRoom(rect)).cut) {
@@ -589,8 +592,11 @@ class CellDelegate : public QStyledItemDelegate {
         if (event->type() != QEvent::ToolTip) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
+        // While the program shows its own tool tip on the panel (the alias
+        // of a running table), the cell's would lie over it.
         const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
-        if (cell != nullptr && HasText(*cell) && FitCell(option.font, *cell, option.rect).cut) {
+        if (cell != nullptr && HasText(*cell) && !PanelShowsToolTipBox(view->parentWidget()) &&
+            FitCell(option.font, *cell, option.rect).cut) {
             QToolTip::showText(event->globalPos(), CellText(*cell), view->viewport(), option.rect);
             return true;
         }

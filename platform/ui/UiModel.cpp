@@ -216,6 +216,7 @@ std::unique_ptr<Control> BuildControl(const ControlResource& resource) {
     c.textBgColor = resource.textBgColor >= 0                ? resource.textBgColor
                     : resource.kind == CtrlKind::TextMessage ? COLOR_TRANSPARENT
                                                              : COLOR_WHITE;
+    c.sizeToText = resource.kind == CtrlKind::TextMessage && resource.sizeToText;
     c.dataType = resource.dataType;
     c.minimum = resource.minimum;
     c.maximum = resource.maximum;

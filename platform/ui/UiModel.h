@@ -180,6 +180,7 @@ struct Control {
     bool frameVisible = false;
     int frameColor = COLOR_BLACK;
     int cmdButtonColor = COLOR_DEFAULT_BUTTON;
+    bool sizeToText = false;  // text messages (UiResource.h)
     std::string toolTip;
     double number = 0.0;
     std::string text;

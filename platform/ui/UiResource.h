@@ -80,10 +80,14 @@ struct ControlResource {
     int padding = 0;    // digits of an integer numeric's padded display
     int maxLength = 0;  // strings: 0 no limit
     std::span<const ItemResource> items{};
-    bool textItems = false;                     // a ring or list of texts
-    int selected = -1;                          // the selected item's index, -1 none
-    const char* image = "";                     // pictures and picture buttons: an image file name
-    int textBgColor = -1;                       // -1: the kind's default
+    bool textItems = false;  // a ring or list of texts
+    int selected = -1;       // the selected item's index, -1 none
+    const char* image = "";  // pictures and picture buttons: an image file name
+    int textBgColor = -1;    // -1: the kind's default
+    // Text messages: the view sizes the box to its text (no narrower than
+    // `geometry` allows, wider where the panel has room) and keeps it within
+    // the panel, as a tool tip is drawn.
+    bool sizeToText = false;
     double interval = 0.0;                      // timers: seconds
     bool enabled = false;                       // timers
     std::span<const ColumnResource> columns{};  // tables

@@ -188,6 +188,7 @@ ControlSnapshot SnapshotControl(const Control& c, std::uint64_t since) {
     s.frameVisible = c.frameVisible;
     s.frameColor = c.frameColor;
     s.cmdButtonColor = c.cmdButtonColor;
+    s.sizeToText = c.sizeToText;
     s.toolTip = c.toolTip;
     s.number = c.number;
     s.text = c.text;

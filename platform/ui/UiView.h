@@ -223,6 +223,7 @@ struct ControlSnapshot {
     bool frameVisible = false;
     int frameColor = COLOR_BLACK;
     int cmdButtonColor = COLOR_DEFAULT_BUTTON;
+    bool sizeToText = false;  // text messages: the view sizes the box to the text
     std::string toolTip;
     // Values
     double number = 0.0;  // numerics, slides, checkboxes

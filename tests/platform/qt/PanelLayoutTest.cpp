@@ -4,15 +4,23 @@
 // the two external routers): not connected, offline, connected (with each
 // router type), loaded, the active-period editor, the IP presets panel, the
 // running cycles, the wait of a pause and of a stop for the threads, paused
-// and stopped. In each, every visible control of every shown panel is drawn
-// into a recorder that keeps each text with the font the view really uses
-// and where it goes, and the layout is checked:
+// and stopped; and the texts the program writes while it runs: the output
+// files' message (the disk short, one file lost, several with their
+// reasons), the status field's retries (the router's communication error on
+// connect, an instrument step that times out, the auto resume's countdown;
+// again in the active-period editor's copy of the field), its details of
+// the row under the pointer, and the tool tip of an alias as long as the
+// table takes. In each, every visible control of
+// every shown panel is drawn into a recorder that keeps each text with the
+// font the view really uses and where it goes, and the layout is checked:
 //   - a text lies within its own box: a label within the label, a ring's
 //     text within its field (every item of the ring, not only the chosen
 //     one), a table cell's text within its cell (the view shrinks or cuts
 //     it there);
+//   - a text message draws all of its text;
 //   - a text keeps clear of every other visible control, and no control's
-//     box overlaps another's or leaves its panel.
+//     box overlaps another's or leaves its panel; a tool tip lies over what
+//     it covers, and no other tool tip shows on top of it.
 // What breaks a rule is listed by panel and control with the states it is
 // broken in; what the panels have so by design is listed below (kByDesign),
 // each with its reason. Writes screenshots/<program>-layout-<state>.png.
@@ -37,30 +45,42 @@
 #include <QTest>
 #include <QTextItem>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ButtonThreads.h"
+#include "Clock.h"
 #include "DeviceActivation.h"
 #include "Edition.h"
+#include "ErrorHandling.h"
 #include "GuiRecord.h"
 #include "IpPresets.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
+#include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 #include "MeasureThreadContext.h"
 #include "OfflineConfiguration.h"
+#include "OutputFiles.h"
 #include "PanelResourceTables.h"
 #include "ProgressControl.h"
 #include "QtView.h"
@@ -72,6 +92,7 @@
 #include "TempFolder.h"
 #include "TestEdition.h"
 #include "TextRecorder.h"
+#include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
@@ -154,7 +175,32 @@ struct Part {
     // ink.
     bool solid = true;
     std::vector<std::pair<QString, QRectF>> ink;
+    // A part that shows over the others while the pointer rests (the
+    // aliases' tool tip): it lies above what it covers rather than clear of
+    // it.
+    QWidget* widget = nullptr;
+    bool floating = false;
 };
+
+// The parts that float over the panel.
+bool Floats(const std::string& name) {
+    return name == "TEXTMSG_TOOLTIP";
+}
+
+// Whether the widget is drawn over the other: a later sibling, or a later
+// sibling's child.
+bool DrawnOver(QWidget* widget, QWidget* other) {
+    for (QWidget* top = widget; top != nullptr; top = top->parentWidget()) {
+        for (QWidget* below = other; below != nullptr; below = below->parentWidget()) {
+            if (top != below && top->parentWidget() != nullptr &&
+                top->parentWidget() == below->parentWidget()) {
+                const QObjectList& siblings = top->parentWidget()->children();
+                return siblings.indexOf(top) > siblings.indexOf(below);
+            }
+        }
+    }
+    return false;
+}
 
 // Overlaps that the panels have by design: (panel, part, other part).
 struct Allowed {
@@ -244,7 +290,7 @@ class PanelLayout {
     }
 
     void AddWidget(int control, const std::string& name, QWidget* widget) {
-        Part part{name, control, false, Box(widget), true, {}};
+        Part part{name, control, false, Box(widget), true, {}, widget, Floats(name)};
         if (auto* table = qobject_cast<QTableView*>(widget)) {
             // Cells: their text shrinks or is cut to the cell by the table's
             // own rules, so each lies within its cell or column title (of a
@@ -282,6 +328,18 @@ class PanelLayout {
             message != nullptr && message->pixmap().isNull()) {
             // A text message shows its box only when it fills it or frames it.
             part.solid = message->autoFillBackground();
+            // And it shows all of its text: lines that the box leaves no room
+            // for are not drawn at all.
+            const auto squeezed = [](QString text) {
+                return text.remove(QRegularExpression("\\s"));
+            };
+            QString drawn;
+            for (const DrawnText& text : texts) {
+                drawn += text.text;
+            }
+            if (!squeezed(drawn).contains(squeezed(message->text()))) {
+                Say(name + ": shows " + Show(drawn) + " of " + Show(message->text()));
+            }
         } else if (auto* ring = qobject_cast<QComboBox*>(widget)) {
             room = InPanel(ring, RingField(ring));
             // Any of its items shows there once chosen.
@@ -315,6 +373,16 @@ class PanelLayout {
 
     void Between(const Part& a, const Part& b, bool firstOfPair) {
         if (IsAllowed(panelName_, Base(a), Base(b))) {
+            return;
+        }
+        if (a.floating || b.floating) {
+            const Part& over = a.floating ? a : b;
+            const Part& under = a.floating ? b : a;
+            if (&over == &a && under.widget != nullptr && over.box.intersects(under.box) &&
+                !DrawnOver(over.widget, under.widget)) {
+                Say(over.name + " " + Show(over.box) + " lies under " + under.name + " " +
+                    Show(under.box));
+            }
             return;
         }
         // A control and its own label are one: only overlapping would tell.
@@ -560,6 +628,117 @@ class Answers {
     QTimer timer_;
 };
 
+// 5. The texts the program writes while it runs -----------------------------------
+
+// A retry shows its text for 40 slices of program time: at the test's time
+// scale, a fraction of a second. While slowRetries is set, a retry of the
+// cycles runs its slices nearer real time, long enough to be judged, and
+// the test puts the scale back once it has looked: the retry then runs out
+// within a slice. Every text the cycles retried with is kept, for the
+// editor's copy of the status field.
+constexpr int kSightMs = 20000;  // 40 slices in about this many real milliseconds
+// The auto resume's countdown (40 slices of 300 ms) at this scale.
+constexpr double kCountdownScale = 1.6;
+std::atomic<bool> slowRetries{false};
+double testScale = 1.0;
+std::mutex retriedMutex;
+std::vector<std::string> retriedTexts;
+
+void SlowRetriesOf(int sleepMs) {
+    SetClockScale(double(kSightMs) / (40.0 * sleepMs));
+}
+
+int SlowedErrorHandling(const std::string& text, int colour, int sleepMs, int row,
+                        int restorePicture, int warningPicture, int statusColumn,
+                        MeasureThreadContext* context) {
+    if (slowRetries) {
+        SlowRetriesOf(sleepMs);
+    }
+    {
+        std::lock_guard<std::mutex> guard(retriedMutex);
+        retriedTexts.push_back(text);
+    }
+    return ErrorHandling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn,
+                         context);
+}
+
+std::string StatusText() {
+    std::string text;
+    GetCtrlVal(Progress.panel, Progress.textControl, text);
+    return text;
+}
+
+// A retry's text, with its Abort button, shows in the status field.
+bool RetryShows(const std::string& part) {
+    int abort = 0;
+    GetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, abort);
+    const std::string text = StatusText();
+    return abort == 1 && text.find(part) != std::string::npos &&
+           text.find("Retrying shortly...") != std::string::npos;
+}
+
+// The output files' failures, as the system would give them: while the
+// query is installed, the first file that the cycles open fails with one
+// reason, or each of the first four with one of several (the longest texts
+// the system has for a file that a share or a quota cut off). Only opens
+// fail: a file that never opened writes its header at its entry's next
+// measurement once the query is gone, so the message goes then, in every
+// edition (a log file shut by a failed write would wait for its entry's
+// next log entry).
+constexpr int kOneReason = EACCES;
+constexpr int kReasons[] = {ENOTCONN, EOVERFLOW, EDQUOT, EIO};
+std::mutex faultMutex;
+std::vector<std::string> faultedPaths;
+bool severalReasons = false;
+
+int FailingFiles(FileCall call, const std::string& path, std::size_t&) {
+    if (call != FileCall::Open) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(faultMutex);
+    auto at = std::find(faultedPaths.begin(), faultedPaths.end(), path);
+    if (at == faultedPaths.end()) {
+        if (faultedPaths.size() >= (severalReasons ? std::size(kReasons) : 1)) {
+            return 0;
+        }
+        at = faultedPaths.insert(faultedPaths.end(), path);
+    }
+    const auto index = static_cast<std::size_t>(at - faultedPaths.begin());
+    return severalReasons ? kReasons[index % std::size(kReasons)] : kOneReason;
+}
+
+std::optional<std::uint64_t> ShortDisk(const std::string&) {
+    return std::uint64_t{100} * 1024 * 1024;
+}
+
+// The output files removed from the measurement folder, as an operator
+// who clears it would: every entry opens a new file at its next
+// measurement, whether it has anything to log or not.
+void RemoveOutputFiles(const std::string& folder) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+        if (file.is_regular_file(error)) {
+            std::filesystem::remove(file.path(), error);
+        }
+    }
+}
+
+bool FileMessage(std::string& text) {
+    int visible = 0;
+    GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);
+    GetCtrlVal(Gui.mainPanel, TEXT_NO_FILE_WRITE, text);
+    return visible == 1;
+}
+
+// An alias as long as the table takes, with no blank to break it at.
+std::string LongestAlias() {
+    std::string alias;
+    while (alias.size() < 299) {
+        alias += alias.size() % 10 == 9 ? char('0' + alias.size() / 10 % 10) : 'W';
+    }
+    return alias;
+}
+
 }  // namespace
 
 TEST(PanelLayout, EveryTextStandsClearInEveryState) {
@@ -587,6 +766,14 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         const std::size_t start = at + label.size() + 2;
         settings.replace(start, settings.find("\r\n", start) - start, value);
     }
+    // The first entry's alias as long as the table takes: its tool tip.
+    {
+        const std::string label = "# Entry number: 1\r\n";
+        const std::size_t start = settings.find(label);
+        ASSERT_NE(start, std::string::npos);
+        const std::size_t alias = start + label.size();
+        settings.replace(alias, settings.find("\r\n", alias) - alias, LongestAlias());
+    }
     static std::string settingsPath = files / "demo.cfg";
     std::ofstream(settingsPath, std::ios::binary) << settings;
 
@@ -598,17 +785,27 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     ASSERT_EQ(StartUpProgram(argc, argv), 0);
     checkButtons = MeasureThreadCheckButtonsAndWaitAndGetLogsHook;
     MeasureThreadCheckButtonsAndWaitAndGetLogsHook = HoldingCheck;
+    ErrorHandlingHook = SlowedErrorHandling;
+    testScale = ClockScale();
     Window window(view);
     view.Refresh();
     ASSERT_NE(view.PanelWidget(Gui.mainPanel), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
     Answers answers;
 
+    // The retried texts, for the editor's copy of the status field.
+    std::string routerText;
     // Each broken rule with the states it is broken in.
     std::map<std::string, std::vector<std::string>> findings;
+    // The file message's time stamp differs from state to state: one fault
+    // is one finding.
+    const QRegularExpression stamp("\\d{2}-\\d{2}-\\d{4}, \\d{2}:\\d{2}:\\d{2}");
     const auto check = [&](int panel, const std::string& state) {
         for (const Finding& finding : window.Layout(panel, state)) {
-            findings[finding.what].push_back(finding.state);
+            findings[QString::fromStdString(finding.what)
+                         .replace(stamp, "<date>, <time>")
+                         .toStdString()]
+                .push_back(finding.state);
         }
     };
     const auto chooseRouter = [&](const char* type) {
@@ -631,6 +828,12 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         // No Return: in a connection field it connects.
         QTest::keyClicks(field, QString::fromStdString(text));
+    };
+    // A retry's text judged while it shows: it still shows after the look,
+    // so the painting judged was the retry's.
+    const auto checkRetry = [&](int panel, const std::string& state, const std::string& part) {
+        check(panel, state);
+        EXPECT_TRUE(RetryShows(part)) << state << ": the retry ended before it was judged";
     };
     const auto connected = [] {
         return DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0 &&
@@ -675,6 +878,28 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
                        DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0;
             })) << Window::Status();
         }
+
+        // The router's communication error: the text router refuses the
+        // connect. Seen once at the test's scale, the retries are slowed and
+        // the next one (or the rest of this one) judged; then given up with
+        // Abort, as the operator would.
+        ASSERT_NO_FATAL_FAILURE(chooseRouter(ROUTER_TYPE_VIKINX));
+        vikinx->Refuse();
+        ASSERT_NO_FATAL_FAILURE(typeInto(TEXT_ROUTER_IP, vikinx->Address()));
+        ASSERT_TRUE(Window::Until([&] { return Router.address == vikinx->Address(); }));
+        ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
+        const char* routerError = "TS router communication error.";
+        ASSERT_TRUE(Window::Until([&] { return RetryShows(routerError); })) << Window::Status();
+        SlowRetriesOf(kRetrySleepMs);
+        ASSERT_TRUE(Window::Until([&] { return RetryShows(routerError); })) << Window::Status();
+        routerText = StatusText();
+        checkRetry(Gui.mainPanel, "retrying, router communication error", routerError);
+        ASSERT_NO_FATAL_FAILURE(window.Click(BUTTON_SNMP_ERROR));
+        ASSERT_TRUE(Window::Until([] {
+            return Main.state == STATE_NO_DEVICE && Gui.busyTsv.Get() == 0 &&
+                   DeviceActivationRunning() == 0 && Progress.errorShown == 0;
+        })) << Window::Status();
+        SetClockScale(testScale);
         ASSERT_NO_FATAL_FAILURE(chooseRouter(ROUTER_TYPE_INTERN));
     }
     ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_SET_QVX));
@@ -690,7 +915,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     check(Gui.mainPanel, "loaded");
 
     // The active-period editor, opened from the first row's period.
-    {
+    const auto openEditor = [&] {
         auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
         ASSERT_NE(table, nullptr);
         const int column = TableGetColumn("Active period");
@@ -702,10 +927,14 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
             QWidget* editor = view.PanelWidget(Gui.apePanel);
             return editor != nullptr && editor->isVisible() && Table.panel == Gui.apePanel;
         }));
-        check(Gui.apePanel, "editor");
+    };
+    const auto closeEditor = [&] {
         ASSERT_NO_FATAL_FAILURE(window.Click(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE));
         ASSERT_TRUE(Window::Until([&] { return Table.panel == Gui.mainPanel; }));
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    check(Gui.apePanel, "editor");
+    ASSERT_NO_FATAL_FAILURE(closeEditor());
 
     // The IP presets panel, from the table's context menu.
     if (EDITION == EDITION_IP) {
@@ -741,6 +970,127 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     })) << Window::Status();
     check(Gui.mainPanel, "running");
 
+    // The output files' message: the disk short, then one file lost, then
+    // several, each with its reason.
+    std::string message;
+    SetFreeDiskSpaceQuery(ShortDisk);
+    ASSERT_TRUE(Window::Until([&] {
+        return FileMessage(message) &&
+               message.find("Disk free space is below 500 MB.") != std::string::npos;
+    })) << message;
+    check(Gui.mainPanel, "file message, low disk");
+    SetFreeDiskSpaceQuery(nullptr);
+    ASSERT_TRUE(Window::Until([&] { return !FileMessage(message); })) << message;
+    SetFileFaultQuery(FailingFiles);
+    RemoveOutputFiles(output.path());
+    ASSERT_TRUE(Window::Until([&] {
+        return FileMessage(message) &&
+               message.find(std::string("Writing failed: ") + strerrordesc_np(kOneReason) + ".") !=
+                   std::string::npos;
+    })) << message;
+    check(Gui.mainPanel, "file message, one reason");
+    {
+        std::lock_guard<std::mutex> guard(faultMutex);
+        severalReasons = true;
+    }
+    RemoveOutputFiles(output.path());
+    ASSERT_TRUE(Window::Until([&] {
+        return FileMessage(message) && message.find(" files: ") != std::string::npos &&
+               message.find("; ") != std::string::npos;
+    })) << message;
+    check(Gui.mainPanel, "file message, several reasons");
+    // Each lost file opens again at its entry's next measurement, and the
+    // message goes: the states after show none.
+    SetFileFaultQuery(nullptr);
+    ASSERT_TRUE(Window::Until([&] { return !FileMessage(message); })) << message;
+
+    // The tool tip of the longest alias, where the measurement table shows
+    // tool tips: one move over the alias shows it, the next puts it beside
+    // the pointer. Then the pointer rests: the cell's own tool tip of its
+    // cut text must not come on top of it.
+    if (EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC) {
+        auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
+        ASSERT_NE(table, nullptr);
+        const int column = TableGetColumn("Alias");
+        ASSERT_GT(column, 1);
+        QWidget* viewport = table->viewport();
+        const QPoint at = table->visualRect(table->model()->index(0, column - 1)).center();
+        const auto tipShows = [] {
+            int visible = 0;
+            GetCtrlAttribute(Gui.mainPanel, TEXTMSG_TOOLTIP, CtrlAttr::Visible, visible);
+            return visible == 1 && Measure.tooltipRow == 1;
+        };
+        const auto tipPlace = [] {
+            int left = 0;
+            int top = 0;
+            GetCtrlAttribute(Gui.mainPanel, TEXTMSG_TOOLTIP, CtrlAttr::Left, left);
+            GetCtrlAttribute(Gui.mainPanel, TEXTMSG_TOOLTIP, CtrlAttr::Top, top);
+            return QPoint(left, top);
+        };
+        QTest::mouseMove(viewport, at);
+        ASSERT_TRUE(Window::Until(tipShows));
+        const QPoint shownAt = tipPlace();
+        QTest::mouseMove(viewport, at + QPoint(3, 1));
+        ASSERT_TRUE(Window::Until([&] { return tipPlace() != shownAt; }));
+        std::string tip;
+        GetCtrlVal(Gui.mainPanel, TEXTMSG_TOOLTIP, tip);
+        EXPECT_EQ(tip.rfind(LongestAlias(), 0), 0u) << tip;
+        const std::string state = "running, alias tool tip";
+        check(Gui.mainPanel, state);
+        QHelpEvent rest(QEvent::ToolTip, at + QPoint(3, 1),
+                        viewport->mapToGlobal(at + QPoint(3, 1)));
+        QApplication::sendEvent(viewport, &rest);
+        if (QToolTip::isVisible()) {
+            findings["PANEL_MAIN TABLE_CONFIGURATION: the cell's own tool tip " +
+                     Show(QToolTip::text().left(40)) + " shows over TEXTMSG_TOOLTIP"]
+                .push_back(state);
+        }
+        // The pointer leaves the alias to the row's left, where neither tool
+        // tip lies: the offscreen platform gives a move to the first window
+        // at its place, and the toolkit's tip goes only a while after it is
+        // hidden.
+        QToolTip::hideText();
+        ASSERT_TRUE(Window::Until([] { return !QToolTip::isVisible(); }));
+        QTest::mouseMove(viewport, table->visualRect(table->model()->index(0, 0)).center());
+        ASSERT_TRUE(Window::Until([] { return Measure.tooltipRow == 0; }));
+    }
+
+    // The measurement details of the row under the pointer: the pointer is
+    // moved onto the row of an entry being measured (its alias marked) until
+    // the status field shows that entry's step.
+    {
+        auto* table = qobject_cast<QTableView*>(window.Control(TABLE_CONFIGURATION));
+        ASSERT_NE(table, nullptr);
+        const int alias = TableGetColumn("Alias");
+        ASSERT_GE(alias, 1);
+        QWidget* viewport = table->viewport();
+        int pointed = 0;
+        const bool shown = Window::Until([&] {
+            if (StatusText().rfind(">>> Performing cycle operation", 0) == 0) {
+                return true;
+            }
+            for (int row = 1; row <= Table.rows; ++row) {
+                int colour = 0;
+                GetTableCellAttribute(Gui.mainPanel, TABLE_CONFIGURATION, MakePoint(alias, row),
+                                      CellAttr::TextBgColor, colour);
+                if (colour == MakeColor(0, 255, 33)) {
+                    if (row != pointed) {
+                        pointed = row;
+                        // Beside the alias, where no tool tip shows.
+                        QTest::mouseMove(
+                            viewport,
+                            table->visualRect(table->model()->index(row - 1, alias)).center());
+                    }
+                    break;
+                }
+            }
+            return false;
+        });
+        ASSERT_TRUE(shown) << Window::Status();
+        check(Gui.mainPanel, "running, details of the row under the pointer");
+        QTest::mouseMove(table, QPoint(table->width() / 2, 1));
+    }
+
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
     ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
@@ -750,7 +1100,48 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_PAUSED); })) << Window::Status();
     check(Gui.mainPanel, "paused");
 
-    ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+    // The auto resume's countdown, started as its timer starts it, at a
+    // scale at which its 40 slices last some 20 s; given up with Abort once
+    // judged, the cycles stay paused.
+    SetClockScale(kCountdownScale);
+    ASSERT_EQ(StartButtonThread(AutoResumeThread), 1);
+    ASSERT_TRUE(Window::Until([] { return RetryShows("Auto resuming..."); })) << Window::Status();
+    checkRetry(Gui.mainPanel, "retrying, auto resume", "Auto resuming...");
+    ASSERT_NO_FATAL_FAILURE(window.Click(BUTTON_SNMP_ERROR));
+    ASSERT_TRUE(Window::Until([] { return ButtonThreadsRunning() == 0; })) << Window::Status();
+    SetClockScale(testScale);
+    ASSERT_EQ(Main.state, STATE_PAUSED);
+
+    // An instrument step with a time-out: the resume has every port
+    // configured again, and the SET of a port's user texts (the one the
+    // cycles' start sent) finds no answer. Its retry is slowed from its
+    // start and judged; once the instrument answers again and the scale is
+    // back, it runs out and the step succeeds.
+    {
+        std::string oid;
+        ASSERT_TRUE(Window::Until([&] {
+            for (const QvxSimRequest& request : sim.RequestLog()) {
+                for (const std::string& named : request.oids) {
+                    if (request.pdu == "set" && named.find(".3.1.2.5.1.10.") != std::string::npos) {
+                        oid = named;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }));
+        slowRetries = true;
+        sim.SetFault({{"oid", oid}, {"fault", "no-answer"}, {"requests", {"set"}}});
+        ASSERT_NO_FATAL_FAILURE(window.Click(PICTUREBUTTON_PAUSE));
+        const char* step = "(Set user texts).";
+        ASSERT_TRUE(Window::Until([&] { return RetryShows(step); })) << Window::Status();
+        EXPECT_NE(StatusText().find("SnmpSetWinError: Timeout"), std::string::npos) << StatusText();
+        checkRetry(Gui.mainPanel, "retrying, instrument time-out", step);
+        slowRetries = false;
+        sim.ClearFaults();
+        SetClockScale(testScale);
+        ASSERT_TRUE(Window::Until([&] { return !RetryShows(step); })) << Window::Status();
+    }
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_RUNNING); })) << Window::Status();
     Arm();
     ASSERT_TRUE(Window::Until([] { return Held() > 0; }));
@@ -765,6 +1156,47 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     ASSERT_TRUE(Window::Until([] { return Parked(STATE_READY) && ButtonThreadsRunning() == 0; }))
         << Window::Status();
 
+    // The editor's copy of the status field with the same retries, written
+    // by the same routine with the texts the program retried with.
+    {
+        std::vector<std::pair<std::string, std::string>> retried = {
+            {"auto resume", kAutoResumeText}};
+        {
+            std::lock_guard<std::mutex> guard(retriedMutex);
+            const auto timeout =
+                std::find_if(retriedTexts.begin(), retriedTexts.end(), [](const std::string& t) {
+                    return t.find("(Set user texts).") != std::string::npos;
+                });
+            ASSERT_NE(timeout, retriedTexts.end());
+            retried.emplace_back("instrument time-out", *timeout);
+        }
+        const std::string retrying = "\nRetrying shortly...";
+        if (tsRouter) {
+            ASSERT_GE(routerText.size(), retrying.size());
+            retried.emplace_back("router communication error",
+                                 routerText.substr(0, routerText.size() - retrying.size()));
+        }
+        ASSERT_NO_FATAL_FAILURE(openEditor());
+        for (const auto& [kind, text] : retried) {
+            const std::string firstLine = text.substr(0, text.find('\n'));
+            SlowRetriesOf(kRetrySleepMs);
+            std::atomic<bool> done{false};
+            std::thread writer([&] {
+                ErrorHandling(text, kRetryColour, kRetrySleepMs, 0, 0, 0, 0, nullptr);
+                done = true;
+            });
+            const bool shown = Window::Until([&] { return RetryShows(firstLine); });
+            if (shown) {
+                checkRetry(Gui.apePanel, "editor, retrying, " + kind, firstLine);
+            }
+            SetClockScale(testScale);
+            const bool ended = Window::Until([&] { return done.load(); });
+            writer.join();
+            ASSERT_TRUE(shown && ended) << kind << ": " << Window::Status();
+        }
+        ASSERT_NO_FATAL_FAILURE(closeEditor());
+    }
+
     std::string all;
     for (const auto& [what, states] : findings) {
         all += "\n  " + what + "\n      in:";
@@ -775,6 +1207,10 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     EXPECT_TRUE(findings.empty()) << findings.size() << " rules broken:" << all;
 
     Release();
+    SetClockScale(testScale);
+    SetFileFaultQuery(nullptr);
+    SetFreeDiskSpaceQuery(nullptr);
+    ErrorHandlingHook = ErrorHandling;
     MeasureThreadCheckButtonsAndWaitAndGetLogsHook = checkButtons;
     TearDownProgram();
     view.Refresh();

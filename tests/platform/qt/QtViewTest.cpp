@@ -2,8 +2,10 @@
 // model after a refresh and touch only what changed; clicks and edits in
 // the table reach the callbacks as the right events; a worker's popup is a
 // dialog whose answer reaches the worker; the context menu's choice reaches
-// its callback; the model's timers tick through the view's loop; and the
-// pictures the panels name are built in and tell apart.
+// its callback; the model's timers tick through the view's loop; text
+// messages draw their lines within their boxes, and the program's own tool
+// tip shows whole and alone; and the pictures the panels name are built in
+// and tell apart.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +43,7 @@
 #include "PanelResources.h"
 #include "QtView.h"
 #include "TempFolder.h"
+#include "TextRecorder.h"
 #include "Threads.h"
 #include "UiGraph.h"
 #include "UiResource.h"
@@ -59,6 +63,8 @@ enum : int {
     GRAPH = 7,
     TIMER = 8,
     PICTURE = 9,
+    TIP = 10,
+    MESSAGE = 11,
 };
 
 // Table columns: a number, a text, a ring, a command button, a picture.
@@ -142,6 +148,21 @@ const ControlResource kControls[] = {
      .visible = false,
      .callback = "onViewTest",
      .image = "port_first.png"},
+    {.constant = TIP,
+     .id = 9,
+     .kind = CtrlKind::TextMessage,
+     .name = "TIP",
+     .geometry = {0, 0, 40, 200},
+     .visible = false,
+     .text = "Tip",
+     .textBgColor = MakeColor(255, 255, 225),
+     .sizeToText = true},
+    {.constant = MESSAGE,
+     .id = 10,
+     .kind = CtrlKind::TextMessage,
+     .name = "MESSAGE",
+     .geometry = {270, 280, 40, 200},
+     .text = ""},
 };
 const PanelResource kPanels[] = {{.constant = 1,
                                   .name = "PANEL",
@@ -288,6 +309,46 @@ class ViewTest : public ::testing::Test {
 
 QString Cell(QTableView* table, Point cell, int role = Qt::DisplayRole) {
     return table->model()->index(cell.y - 1, cell.x - 1).data(role).toString();
+}
+
+// The tool tip that a pause of the pointer at `at` brings up; empty for none.
+QString ToolTipAt(QWidget* viewport, QPoint at) {
+    // The tip of an earlier pause goes a moment after it is hidden.
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitFor([] { return QToolTip::text().isEmpty(); }, 30000));
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    return QToolTip::text();
+}
+
+// The lines a text message draws, top to bottom, each checked to lie within
+// the widget; `pixels` is the size they are drawn at.
+QStringList DrawnLines(QWidget* widget, int& pixels, const std::string& where) {
+    RecordingDevice device(widget->size());
+    widget->render(&device, QPoint(0, 0), QRegion(widget->rect()), QWidget::DrawChildren);
+    QStringList lines;
+    for (const DrawnText& drawn : device.Drawn()) {
+        const QFontMetricsF metrics(drawn.font);
+        const QString text = drawn.text.trimmed();
+        const double left = drawn.baseline.x() + metrics.horizontalAdvance(drawn.text) -
+                            metrics.horizontalAdvance(drawn.text.trimmed());
+        EXPECT_GE(left, -0.5) << where << ": \"" << text.toStdString() << "\"";
+        EXPECT_LE(drawn.baseline.x() + metrics.horizontalAdvance(drawn.text), widget->width() + 0.5)
+            << where << ": \"" << text.toStdString() << "\" ends beyond the box";
+        EXPECT_GE(drawn.baseline.y() - metrics.ascent(), -0.5)
+            << where << ": \"" << text.toStdString() << "\" starts above the box";
+        EXPECT_LE(drawn.baseline.y() + metrics.descent(), widget->height() + 0.5)
+            << where << ": \"" << text.toStdString() << "\" ends below the box";
+        pixels = QFontInfo(drawn.font).pixelSize();
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+// A text without its blanks and line breaks: lines broken within a word or
+// at a blank read as the text once put together so.
+QString Letters(QString text) {
+    return text.remove(' ').remove('\n');
 }
 
 }  // namespace
@@ -704,6 +765,114 @@ TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
     }
     worker.join();
     EXPECT_EQ(answer, 0);
+}
+
+// A text message with room for more than one line draws each of its lines
+// (blank ones kept in their place) within its box: at the font's size where
+// they fit, smaller where they do not, and from the legible size on the
+// lines that fit, the last cut with an ellipsis.
+TEST_F(ViewTest, ATextMessageDrawsItsLinesWithinItsBox) {
+    const int named = QFontInfo(QApplication::font()).pixelSize();
+    const std::string twelveLines = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12";
+    const struct {
+        int height;
+        std::string text;
+        bool smaller;
+        bool cut;
+    } cases[] = {
+        {56, ">>> Auto resuming...\n\n\nRetrying shortly...", false, false},
+        {40, ">>> Auto resuming...\n\n\nRetrying shortly...", true, false},
+        {40,
+         ">>> No compatible inputs found: Either the instrument is not ready yet or the input "
+         "configuration is wrong!\nRetrying shortly...",
+         true, false},
+        {40, "Transmitter_north_channel_34_multiplex_B_transmitter_north_channel_34", false, false},
+        {30, twelveLines, true, true},
+    };
+    auto* message = Widget<QLabel>(MESSAGE);
+    ASSERT_NE(message, nullptr);
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(c.height) + " pixels, \"" + c.text + "\"";
+        SetCtrlAttribute(panel, MESSAGE, CtrlAttr::Height, c.height);
+        SetCtrlVal(panel, MESSAGE, c.text);
+        view->Refresh();
+        int pixels = 0;
+        const QStringList lines = DrawnLines(message, pixels, where);
+        ASSERT_FALSE(lines.isEmpty()) << where;
+        EXPECT_EQ(pixels < named, c.smaller) << where << ": drawn at " << pixels << " pixels";
+        EXPECT_GE(pixels, 8) << where << ": not legible";
+        if (c.cut) {
+            EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << where;
+            EXPECT_TRUE(Letters(QString::fromStdString(c.text))
+                            .startsWith(Letters(lines.join("")).chopped(1)))
+                << where;
+        } else {
+            EXPECT_EQ(Letters(lines.join("")), Letters(QString::fromStdString(c.text))) << where;
+        }
+    }
+    // Blank lines keep their place: the last line stands three lines below
+    // the first.
+    SetCtrlAttribute(panel, MESSAGE, CtrlAttr::Height, 56);
+    SetCtrlVal(panel, MESSAGE, std::string(">>> Auto resuming...\n\n\nRetrying shortly..."));
+    view->Refresh();
+    RecordingDevice device(message->size());
+    message->render(&device, QPoint(0, 0), QRegion(message->rect()), QWidget::DrawChildren);
+    ASSERT_EQ(device.Drawn().size(), 2U);
+    EXPECT_EQ(device.Drawn()[1].baseline.y() - device.Drawn()[0].baseline.y(),
+              3 * QFontMetrics(device.Drawn()[0].font).lineSpacing());
+}
+
+// The program's own tool tip over a table (a text message sized to its
+// text) holds its whole text within the panel, broken into lines where it
+// must be, above every control; while it shows, the tool tip of a table
+// cell cut short stays away, and one already up goes, so that only one
+// shows.
+TEST_F(ViewTest, TheProgramsToolTipShowsWholeAndAlone) {
+    const std::string cut = "Transmitter north, channel 34, multiplex B";
+    SetTableCellVal(panel, TABLE, MakePoint(TEXT_COLUMN, 2), cut);
+    view->Refresh();
+    const QPoint at = CellCentre(MakePoint(TEXT_COLUMN, 2));
+    ASSERT_EQ(ToolTipAt(table->viewport(), at), QString::fromStdString(cut));
+
+    std::string alias;
+    while (alias.size() < 250) {
+        alias += cut + "; ";
+    }
+    const std::string text =
+        alias + std::string(40, 'W') + "\nStrict | 114.000 MHz | 8 MHz | 256QAM | inverted";
+    auto* tip = Widget<QLabel>(TIP);
+    ASSERT_NE(tip, nullptr);
+    // Where the program puts it: right of and above the pointer, here near
+    // the panel's right and bottom edges.
+    for (const auto& [left, top] : {std::pair{30, 100}, std::pair{470, 400}}) {
+        const std::string where = "at " + std::to_string(left) + "," + std::to_string(top);
+        SetCtrlVal(panel, TIP, text);
+        SetCtrlAttribute(panel, TIP, CtrlAttr::Left, left);
+        SetCtrlAttribute(panel, TIP, CtrlAttr::Top, top);
+        SetCtrlAttribute(panel, TIP, CtrlAttr::Visible, 1);
+        view->Refresh();
+        ASSERT_TRUE(tip->isVisible()) << where;
+        EXPECT_TRUE(WaitFor([] { return QToolTip::text().isEmpty(); })) << where;
+        EXPECT_TRUE(window->rect().contains(tip->geometry()))
+            << where << ": the tip at " << tip->x() << "," << tip->y() << " " << tip->width() << "x"
+            << tip->height() << " leaves the panel";
+        int pixels = 0;
+        const QStringList lines = DrawnLines(tip, pixels, where);
+        EXPECT_EQ(Letters(lines.join("")), Letters(QString::fromStdString(text))) << where;
+        EXPECT_GT(lines.size(), 2) << where;
+        EXPECT_EQ(window->children().last(), tip) << where << ": not above the other controls";
+        EXPECT_EQ(ToolTipAt(table->viewport(), at), QString()) << where << ": a second tip";
+        SetCtrlAttribute(panel, TIP, CtrlAttr::Visible, 0);
+        view->Refresh();
+    }
+    EXPECT_EQ(ToolTipAt(table->viewport(), at), QString::fromStdString(cut));
+
+    // The program's tip coming up over the cell's: the cell's goes.
+    SetCtrlAttribute(panel, TIP, CtrlAttr::Visible, 1);
+    view->Refresh();
+    EXPECT_TRUE(WaitFor([] { return QToolTip::text().isEmpty(); }));
+    SetCtrlAttribute(panel, TIP, CtrlAttr::Visible, 0);
+    view->Refresh();
 }
 
 TEST_F(ViewTest, ContextMenuChoiceReachesTheMenuCallback) {
