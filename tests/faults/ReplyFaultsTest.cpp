@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,18 @@ TEST_F(ReplyFaults, EachKindOfRequestReportsEveryFaultyReplyAndRetries) {
             for (const char* name : kListFaults) {
                 faults.push_back({{"fault", name}});
             }
-            const json object = sim_->Command({{"command", "get-object"}, {"oid", oid}})["object"];
+            // A log entry of the pass is gone while its log is cleared and
+            // comes back with the next entries of the same numbers.
+            json object;
+            ASSERT_TRUE(WaitFor([&] {
+                try {
+                    object = sim_->Command({{"command", "get-object"}, {"oid", oid}})["object"];
+                    return true;
+                } catch (const std::runtime_error&) {
+                    return false;
+                }
+            })) << "the instrument has no object "
+                << oid;
             if (std::string(kind.pdu) == "get") {
                 // A number where a text belongs, a text where a number does.
                 json fault = {{"fault", "wrong-type"}};
