@@ -19,13 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "CycleResults.h"
 #include "DeviceActivation.h"
 #include "Edition.h"
 #include "GuiRecord.h"
@@ -44,14 +44,6 @@
 #include "gui.h"
 
 namespace {
-
-std::mutex recoverMutex;
-std::vector<int> recoverStatuses;
-
-void RecordRecoverStatus(int status) {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    recoverStatuses.push_back(status);
-}
 
 QString ScreenshotFolder() {
     const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
@@ -72,25 +64,6 @@ std::string Scenario() {
     json scenario = {{"analyzers", json::array({analyzer, analyzer})},
                      {"monitoringConfigurations", json::array({{{"name", "Default"}}})}};
     return scenario.dump();
-}
-
-// The data lines of the measurement files, and whether each line is whole.
-std::pair<int, bool> MeasureLines(const std::string& folder) {
-    int data = 0;
-    bool whole = true;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
-            continue;
-        }
-        std::ifstream in(file.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        whole = whole && all.size() >= 2 && all.compare(all.size() - 2, 2, "\r\n") == 0;
-        const auto lines = static_cast<int>(std::count(all.begin(), all.end(), '\n'));
-        data += std::max(0, lines - 2);
-    }
-    return {data, whole};
 }
 
 class Window {
@@ -167,7 +140,7 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     ASSERT_TRUE(Window::Until([] { return Io.loggingEnabled == 1; }));
 
     window.Click(PICTUREBUTTON_RUN);
-    ASSERT_TRUE(Window::Until([&] { return MeasureLines(output.path()).first >= 2; }));
+    ASSERT_TRUE(Window::Until([&] { return ReadMeasureFiles(output.path()).data >= 2; }));
     EXPECT_EQ(Main.state, STATE_RUNNING);
     window.Shot("running");
     EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Stop cycles");
@@ -178,10 +151,10 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Continue cycles");
     EXPECT_FALSE(window.Control(PICTUREBUTTON_RUN)->isEnabled());
 
-    const int beforeContinue = MeasureLines(output.path()).first;
+    const int beforeContinue = ReadMeasureFiles(output.path()).data;
     window.Click(PICTUREBUTTON_PAUSE);
     ASSERT_TRUE(Window::Until([&] {
-        return Main.state == STATE_RUNNING && MeasureLines(output.path()).first > beforeContinue;
+        return Main.state == STATE_RUNNING && ReadMeasureFiles(output.path()).data > beforeContinue;
     }));
     EXPECT_EQ(Window::Label(PICTUREBUTTON_PAUSE), "Pause cycles");
 
@@ -189,14 +162,11 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     ASSERT_TRUE(
         Window::Until([] { return Main.state == STATE_STOPPED && Gui.busyTsv.Get() == 0; }));
     EXPECT_EQ(Window::Label(PICTUREBUTTON_RUN), "Restart cycles");
-    const int linesStopped = MeasureLines(output.path()).first;
+    const int linesStopped = ReadMeasureFiles(output.path()).data;
 
-    {
-        std::lock_guard<std::mutex> guard(recoverMutex);
-        ASSERT_FALSE(recoverStatuses.empty());
-        // Stopped cycles are restored paused after a reboot.
-        EXPECT_EQ(recoverStatuses.back(), 2);
-    }
+    ASSERT_FALSE(RecoverStatuses().empty());
+    // Stopped cycles are restored paused after a reboot.
+    EXPECT_EQ(RecoverStatuses().back(), 2);
 
     // Closing the window is the quit: Yes to ending the stopped cycles, No
     // to saving the connect's unsaved table. The event loop returns, the
@@ -221,13 +191,10 @@ TEST(MainRoadWindow, ConnectRunPauseContinueStopAndClose) {
     EXPECT_EQ(asked, (std::vector<std::string>{"This will end the cycles. Are you sure?",
                                                "Do you want to save your settings?"}));
     EXPECT_EQ(Measure.threadCount, 0);
-    const auto [lines, whole] = MeasureLines(output.path());
-    EXPECT_TRUE(whole);
-    EXPECT_EQ(lines, linesStopped);
-    {
-        std::lock_guard<std::mutex> guard(recoverMutex);
-        EXPECT_EQ(recoverStatuses.back(), 0);
-    }
+    const CsvLines after = ReadMeasureFiles(output.path());
+    EXPECT_TRUE(after.whole);
+    EXPECT_EQ(after.data, linesStopped);
+    EXPECT_EQ(RecoverStatuses().back(), 0);
     MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     view.Refresh();
     AttachUserInterfaceView(nullptr);

@@ -33,7 +33,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,6 +42,7 @@
 
 #include "ButtonThreads.h"
 #include "Clock.h"
+#include "CycleResults.h"
 #include "DeviceActivation.h"
 #include "Edition.h"
 #include "GuiRecord.h"
@@ -97,36 +97,11 @@ class SessionEndWatch : public ::testing::Environment {
 };
 [[maybe_unused]] const auto* const watch = ::testing::AddGlobalTestEnvironment(new SessionEndWatch);
 
-std::mutex recoverMutex;
-std::vector<int> recoverStatuses;
-
-void RecordRecoverStatus(int status) {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    recoverStatuses.push_back(status);
-}
-
-std::vector<int> RecoverStatuses() {
-    std::lock_guard<std::mutex> guard(recoverMutex);
-    return recoverStatuses;
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The data lines of the measurement files.
-int MeasureLines(const std::string& folder) {
-    int data = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        if (file.path().filename().string().rfind("Measure_", 0) == 0) {
-            const std::string all = ReadText(file.path());
-            data += std::max(0, static_cast<int>(std::count(all.begin(), all.end(), '\n')) - 2);
-        }
-    }
-    return data;
 }
 
 // One analyzer of two ports of the edition's standard.
@@ -244,10 +219,7 @@ class QuitWindow : public ::testing::Test {
         setenv("ORVANE_REGISTRY", registry_.path().c_str(), 1);
         sim_ = std::make_unique<QvxSim>(Scenario());
         setenv("ORVANE_INSTRUMENT_ADDRESS", sim_->Address().c_str(), 1);
-        {
-            std::lock_guard<std::mutex> guard(recoverMutex);
-            recoverStatuses.clear();
-        }
+        ClearRecoverStatuses();
         view_ = std::make_unique<QtView>(argc_, argv_);
         AttachUserInterfaceView(view_.get());
         Start();
@@ -339,7 +311,7 @@ class QuitWindow : public ::testing::Test {
         }
         ASSERT_TRUE(Until([] { return Io.loggingEnabled == 1; }));
         Click(PICTUREBUTTON_RUN);
-        ASSERT_TRUE(Until([this] { return MeasureLines(output_.path()) >= 2; }));
+        ASSERT_TRUE(Until([this] { return ReadMeasureFiles(output_.path()).data >= 2; }));
         ASSERT_EQ(Main.state, STATE_RUNNING);
     }
 
@@ -436,8 +408,8 @@ TEST_F(QuitWindow, ClosingWhileCyclesRunAsksAndNoKeepsThemMeasuring) {
     int pauseDimmed = -1;
     GetCtrlAttribute(Gui.mainPanel, PICTUREBUTTON_PAUSE, CtrlAttr::Dimmed, pauseDimmed);
     EXPECT_EQ(pauseDimmed, 0) << "the cycles' buttons stay as they were";
-    const int lines = MeasureLines(output_.path());
-    EXPECT_EQ(RunLoop([&] { return MeasureLines(output_.path()) >= lines + 2; }, 60000),
+    const int lines = ReadMeasureFiles(output_.path()).data;
+    EXPECT_EQ(RunLoop([&] { return ReadMeasureFiles(output_.path()).data >= lines + 2; }, 60000),
               kStillRunning)
         << "the program runs on, and its cycles measure";
     const std::vector<int> statuses = RecoverStatuses();

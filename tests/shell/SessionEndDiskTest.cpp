@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "CycleResults.h"
 #include "DeviceActivation.h"
 #include "FileFaults.h"
 #include "GuiRecord.h"
@@ -29,7 +30,6 @@
 #include "MeasureRecord.h"
 #include "QvxSim.h"
 #include "SessionEnd.h"
-#include "SessionEndFixture.h"
 #include "Startup.h"
 #include "TempFolder.h"
 #include "TestEdition.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CycleResults.h"
 #include "DeviceActivation.h"
 #include "GuiRecord.h"
 #include "IoRecord.h"
@@ -24,7 +25,6 @@
 #include "MeasureRecord.h"
 #include "QvxSim.h"
 #include "SessionEnd.h"
-#include "SessionEndFixture.h"
 #include "Startup.h"
 #include "TempFolder.h"
 #include "TestEdition.h"

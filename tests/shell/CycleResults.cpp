@@ -1,4 +1,4 @@
-#include "SessionEndFixture.h"
+#include "CycleResults.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,11 @@ void RecordRecoverStatus(int status) {
 std::vector<int> RecoverStatuses() {
     std::lock_guard<std::mutex> guard(recoverMutex);
     return recoverStatuses;
+}
+
+void ClearRecoverStatuses() {
+    std::lock_guard<std::mutex> guard(recoverMutex);
+    recoverStatuses.clear();
 }
 
 CsvLines ReadMeasureFiles(const std::string& folder) {

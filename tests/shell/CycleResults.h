@@ -1,5 +1,5 @@
-// What the session-end tests share: the recovery statuses the program sets
-// while it runs, and the measurement files it leaves behind.
+// What the tests that run the program's cycles share: the recovery statuses
+// the program sets while it runs, and the measurement files it leaves behind.
 
 #pragma once
 
@@ -10,6 +10,7 @@
 // given, and the statuses recorded so far.
 void RecordRecoverStatus(int status);
 std::vector<int> RecoverStatuses();
+void ClearRecoverStatuses();
 
 // The lines after the two header lines of the measurement files of a folder,
 // and whether every file ends with a whole line (an empty one does not).
