@@ -7,6 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DeviceActivation.h"
+#include "GuiRecord.h"
+#include "IoRecord.h"
+#include "MainRecord.h"
+#include "MeasureHooks.h"
+#include "UiView.h"
+#include "UserInterface.h"
+#include "Waiting.h"
+#include "gui.h"
+
 namespace {
 
 std::mutex recoverMutex;
@@ -50,6 +60,29 @@ CsvLines ReadMeasureFiles(const std::string& folder) {
         lines.data += count > 2 ? count - 2 : 0;
     }
     return lines;
+}
+
+int RunCyclesWithLogging(const std::string& output, int& stateAfterConnect) {
+    stateAfterConnect = -1;
+    if (!WaitFor([] { return Main.windowHandle != 0; })) {
+        return -1;
+    }
+    Io.measurementFolder.Set(output);
+    PostUserEvent(Gui.mainPanel, PICTUREBUTTON_SET_QVX, EVENT_COMMIT);
+    WaitFor([] {
+        return DeviceActivationRunning() == 0 &&
+               (Main.state == STATE_READY || Main.state == STATE_CONFIGURING);
+    });
+    stateAfterConnect = Main.state;
+    MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
+    SetCtrlVal(Gui.mainPanel, CHECK_LOGGING, 1);
+    PostUserEvent(Gui.mainPanel, CHECK_LOGGING, EVENT_COMMIT);
+    WaitFor([] { return Io.loggingEnabled == 1; });
+    PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
+    if (!WaitFor([&] { return ReadMeasureFiles(output).data >= 2; })) {
+        return -1;
+    }
+    return ReadMeasureFiles(output).data;
 }
 
 std::string SessionEndScenario(int ports) {

@@ -20,6 +20,14 @@ struct CsvLines {
 };
 CsvLines ReadMeasureFiles(const std::string& folder);
 
+// The operator's road to running cycles on the headless main panel, from the
+// operator's own thread: once the window is there, the measurement folder,
+// Connect, RecordRecoverStatus in place of the hook start-up installed,
+// Logging on, Run, and the wait until the files hold two lines. The number
+// of lines then (-1 when they did not come), and in `stateAfterConnect` the
+// state the connect left.
+int RunCyclesWithLogging(const std::string& output, int& stateAfterConnect);
+
 // An instrument of one DVB-T2 analyzer with the given number of ports, whose
 // LEDs answer at once.
 std::string SessionEndScenario(int ports);

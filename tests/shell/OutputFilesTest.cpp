@@ -104,6 +104,22 @@ std::string NumberedLine(int i) {
     return n + ";Continued;10:07:09 2024-Mar-05;Info;TS Sync - OK;line " + n + ";" + n + ";7\r\n";
 }
 
+// The log file of an entry "Ch 5" takes lines 1 and 2; a write of line 3
+// fails, and the share comes back without the end of line 2 (only its
+// first five bytes). The file's name in `first`.
+void LoseTheEndOfTheSecondLine(ConfigurationEntry& entry, InjectedFaults& faults,
+                               std::string& first) {
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    first = OutputFileName(entry.logFile);
+    ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 1);
+    faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+    EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0);
+    const std::string kept = std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(1) +
+                             NumberedLine(2).substr(0, 5);
+    std::filesystem::resize_file(first, kept.size());
+    faults.Heal("Log_Site_Ch 5[");
+}
+
 }  // namespace
 
 // ---- Value texts ----
@@ -1329,15 +1345,9 @@ TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
                                : "lines lost after they were counted");
         fresh();
         ConfigurationEntry entry = Entry("Ch 5");
-        ASSERT_EQ(CheckFile(entry.logFile), 1);
-        const std::string first = OutputFileName(entry.logFile);
-        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 1);
         InjectedFaults faults;
-        faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
-        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0);
-        // The share comes back without the end of the second line.
-        std::filesystem::resize_file(first, header.size() + line.size() + 5);
-        faults.Heal("Log_Site_Ch 5[");
+        std::string first;
+        ASSERT_NO_FATAL_FAILURE(LoseTheEndOfTheSecondLine(entry, faults, first));
         if (newPeriod) {
             ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
         }
@@ -1377,15 +1387,10 @@ TEST_F(OutputFilesTest, AReadThatFailsWhileLostLinesAreCutBackCutsNothing) {
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         Io.measurementFolder.Set(folder);
         ConfigurationEntry entry = Entry("Ch 5");
-        ASSERT_EQ(CheckFile(entry.logFile), 1);
-        const std::string first = OutputFileName(entry.logFile);
-        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1), NumberedEntry(2)}), 1);
         InjectedFaults faults;
-        faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
-        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 0);
+        std::string first;
+        ASSERT_NO_FATAL_FAILURE(LoseTheEndOfTheSecondLine(entry, faults, first));
         const std::string lost = header + line + NumberedLine(2).substr(0, 5);
-        std::filesystem::resize_file(first, lost.size());
-        faults.Heal("Log_Site_Ch 5[");
         c.spoil(faults);
 
         ASSERT_EQ(CheckFile(entry.logFile), 1);

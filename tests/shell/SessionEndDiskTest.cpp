@@ -20,10 +20,7 @@
 
 #include "Clock.h"
 #include "CycleResults.h"
-#include "DeviceActivation.h"
 #include "FileFaults.h"
-#include "GuiRecord.h"
-#include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureControl.h"
 #include "MeasureHooks.h"
@@ -34,9 +31,6 @@
 #include "TempFolder.h"
 #include "TestEdition.h"
 #include "UiView.h"
-#include "UserInterface.h"
-#include "Waiting.h"
-#include "gui.h"
 
 namespace {
 
@@ -71,20 +65,11 @@ TEST(SessionEndDisk, SigtermWhileAWriteHangsEndsTheProgramWithinTheSessionsLimit
     // The operator: connect, switch logging on, run; once both ports have
     // measured, the disk stops answering, and the session ends.
     std::thread operatorThread([&] {
-        if (WaitFor([] { return Main.windowHandle != 0; })) {
-            Io.measurementFolder.Set(output.path());
-            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_SET_QVX, EVENT_COMMIT);
-            WaitFor([] { return DeviceActivationRunning() == 0 && Main.state == STATE_READY; });
-            MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
-            SetCtrlVal(Gui.mainPanel, CHECK_LOGGING, 1);
-            PostUserEvent(Gui.mainPanel, CHECK_LOGGING, EVENT_COMMIT);
-            WaitFor([] { return Io.loggingEnabled == 1; });
-            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-            if (WaitFor([&] { return ReadMeasureFiles(output.path()).data >= 2; })) {
-                linesBeforeEnd = ReadMeasureFiles(output.path()).data;
-                faults.Hang(FileCall::Write, "/Measure_");
-                hung = faults.WaitForHanging(30000);
-            }
+        int stateAfterConnect = -1;
+        linesBeforeEnd = RunCyclesWithLogging(output.path(), stateAfterConnect);
+        if (linesBeforeEnd >= 2) {
+            faults.Hang(FileCall::Write, "/Measure_");
+            hung = faults.WaitForHanging(30000);
         }
         const auto sent = Clock::now();
         kill(getpid(), SIGTERM);

@@ -17,9 +17,6 @@
 #include <vector>
 
 #include "CycleResults.h"
-#include "DeviceActivation.h"
-#include "GuiRecord.h"
-#include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
@@ -29,11 +26,6 @@
 #include "TempFolder.h"
 #include "TestEdition.h"
 #include "UiView.h"
-#include "UserInterface.h"
-#include "Waiting.h"
-#include "gui.h"
-
-namespace {}  // namespace
 
 TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
     TempFolder registry;
@@ -51,24 +43,9 @@ TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
     // The operator: connect, switch logging on, run, and after two passes
     // the end of the session.
     std::thread operatorThread([&] {
-        if (WaitFor([] { return Main.windowHandle != 0; })) {
-            Io.measurementFolder.Set(output.path());
-            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_SET_QVX, EVENT_COMMIT);
-            WaitFor([] {
-                return DeviceActivationRunning() == 0 &&
-                       (Main.state == STATE_READY || Main.state == STATE_CONFIGURING);
-            });
-            stateAfterConnect = Main.state;
-            // In place of the one start-up installed, before the cycles start.
-            MeasureHooks.setRecoverAfterRebootStatus = RecordRecoverStatus;
-            SetCtrlVal(Gui.mainPanel, CHECK_LOGGING, 1);
-            PostUserEvent(Gui.mainPanel, CHECK_LOGGING, EVENT_COMMIT);
-            WaitFor([] { return Io.loggingEnabled == 1; });
-            PostUserEvent(Gui.mainPanel, PICTUREBUTTON_RUN, EVENT_COMMIT);
-            if (WaitFor([&] { return ReadMeasureFiles(output.path()).data >= 2; })) {
-                linesBeforeEnd = ReadMeasureFiles(output.path()).data;
-            }
-        }
+        int state = -1;
+        linesBeforeEnd = RunCyclesWithLogging(output.path(), state);
+        stateAfterConnect = state;
         kill(getpid(), SIGTERM);
     });
     static std::string name = TestProgramName();
