@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -5,13 +6,35 @@
 #include "QtView.h"
 #include "Startup.h"
 
+namespace {
+
+std::atomic<bool> mainReturned{false};
+
+// An exit while the program still runs is the toolkit's: it ends the process
+// when its display goes (the X server ends or crashes with the desktop
+// session). The cycles' threads still run then, and the records that the
+// exit would destroy must not go under them: the process ends at once, as
+// the end of a session ends it, with the recovery state kept.
+void EndAtOnceUnlessMainReturned() {
+    if (!mainReturned.load()) {
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Before any of the records that an exit destroys is made by a call: the
+    // handler then runs before their destructors.
+    std::atexit(EndAtOnceUnlessMainReturned);
     // The window: the Qt view of the user-interface model, made after the
     // session-end signals are blocked (ORVANE_HEADLESS runs without it).
     const int result =
         OrvaneMain(argc, argv, [](int& count, char** arguments) -> std::unique_ptr<UiView> {
             return std::make_unique<QtView>(count, arguments);
         });
+    mainReturned = true;
     // A thread that the end of the session left behind must not come back
     // into records that the exit destroys under it, nor keep anything of
     // the exit waiting: the process ends here, and is gone the moment that

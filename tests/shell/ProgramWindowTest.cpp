@@ -8,6 +8,7 @@
 // screenshot goes to screenshots/<program>-window.png in the build folder.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -200,30 +201,21 @@ std::string Describe(const char* what, const Found& found) {
     return text.str();
 }
 
-QString ScreenshotFolder() {
-    const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
-    const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
-    QDir().mkpath(folder);
-    return folder;
-}
-
-}  // namespace
-
-TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
-    const char* program = std::getenv("ORVANE_PROGRAM_PATH");
-    ASSERT_NE(program, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";
-    TempFolder temp;
-    const VirtualDisplay display(temp / "xvfb.log");
-    ASSERT_FALSE(display.name().empty()) << ReadText(temp / "xvfb.log");
-    QvxSim sim(ReadText(SourceFile("sim/scenarios/demo.json")));
-
-    // The demo settings file as scripts/demo makes its copy: the simulator's
-    // address, and here a measurement folder of the test's own.
-    const std::string name = std::filesystem::path(program).filename().string();
+// The demo settings file as scripts/demo makes its copy: the simulator's
+// address, and here a measurement folder of the test's own (temp/out). Its
+// path, empty when the edition has none. A recover mode other than empty
+// takes the place of the file's ("After a system restart").
+std::string DemoSettings(const TempFolder& temp, const QvxSim& sim, const std::string& name,
+                         const std::string& recoverMode = "") {
     std::string settings = ReadText(SourceFile("sim/scenarios/demo-settings/" + name + ".cfg"));
-    ASSERT_FALSE(settings.empty()) << name;
+    if (settings.empty()) {
+        return "";
+    }
     SetSettingsValue(settings, "# QVX ip address", sim.Address());
     SetSettingsValue(settings, "# Measurement folder", temp / "out");
+    if (!recoverMode.empty()) {
+        SetSettingsValue(settings, "# Recover mode", recoverMode);
+    }
     std::filesystem::create_directories(temp / "out");
     const std::string settingsPath = temp / (name + ".cfg");
     {
@@ -231,9 +223,15 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
         file << settings;
     }
     chmod(settingsPath.c_str(), 0600);
+    return settingsPath;
+}
+
+// The program's environment on the display, with its registry store, desktop
+// folders and runtime folder in temp.
+std::vector<std::string> ProgramEnvironment(const TempFolder& temp, const VirtualDisplay& display,
+                                            const QvxSim& sim, const std::string& settingsPath) {
     std::filesystem::create_directories(temp / "runtime");
     chmod((temp / "runtime").c_str(), 0700);
-
     std::vector<std::string> environment = {
         "DISPLAY=" + display.name(),
         "HOME=" + temp.path(),
@@ -253,6 +251,41 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
             environment.push_back(std::string(keep) + "=" + value);
         }
     }
+    return environment;
+}
+
+// The sanitizers' reports in a program's log, each with what follows it.
+void ExpectNoSanitizerReport(const std::string& said) {
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "WARNING: ThreadSanitizer", "runtime error:"}) {
+        const std::size_t at = said.find(report);
+        EXPECT_EQ(at, std::string::npos) << "the program's log:\n"
+                                         << said.substr(at == std::string::npos ? 0 : at, 4000);
+    }
+}
+
+QString ScreenshotFolder() {
+    const char* build = std::getenv("ORVANE_TEST_BUILD_DIR");
+    const QString folder = QString::fromLocal8Bit(build != nullptr ? build : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
+    const char* program = std::getenv("ORVANE_PROGRAM_PATH");
+    ASSERT_NE(program, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";
+    TempFolder temp;
+    const VirtualDisplay display(temp / "xvfb.log");
+    ASSERT_FALSE(display.name().empty()) << ReadText(temp / "xvfb.log");
+    QvxSim sim(ReadText(SourceFile("sim/scenarios/demo.json")));
+
+    const std::string name = std::filesystem::path(program).filename().string();
+    const std::string settingsPath = DemoSettings(temp, sim, name);
+    ASSERT_FALSE(settingsPath.empty()) << name;
+    const std::vector<std::string> environment =
+        ProgramEnvironment(temp, display, sim, settingsPath);
     const std::string log = temp / "program.log";
     const pid_t pid = SpawnLogged({program}, environment, log);
     ASSERT_GT(pid, 0) << program;
@@ -327,11 +360,65 @@ TEST(ProgramWindow, TheBuiltProgramShowsItsPicturesOnARealXServer) {
 
     // SIGTERM ends the program at once, as the end of a session does.
     EXPECT_EQ(EndChild(pid), 0);
-    const std::string said = ReadText(log);
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                               "WARNING: ThreadSanitizer", "runtime error:"}) {
-        const std::size_t at = said.find(report);
-        EXPECT_EQ(at, std::string::npos) << "the program's log:\n"
-                                         << said.substr(at == std::string::npos ? 0 : at, 4000);
+    ExpectNoSanitizerReport(ReadText(log));
+}
+
+TEST(ProgramWindow, AnXServerThatGoesEndsTheProgramAtOnceWithItsRecoveryKept) {
+    // The display of a desktop session can go while the cycles run (the X
+    // server ends or crashes); the toolkit then ends the process. Started as
+    // after a reboot, with a copy of the program in a folder of the test's
+    // own, where it keeps its recover file.
+    const char* program = std::getenv("ORVANE_PROGRAM_PATH");
+    ASSERT_NE(program, nullptr) << "ORVANE_PROGRAM_PATH names no program to start";
+    TempFolder temp;
+    auto display = std::make_unique<VirtualDisplay>(temp / "xvfb.log");
+    ASSERT_FALSE(display->name().empty()) << ReadText(temp / "xvfb.log");
+    QvxSim sim(ReadText(SourceFile("sim/scenarios/demo.json")));
+    const std::string name = std::filesystem::path(program).filename().string();
+    // "Run last settings": the restart runs the cycles.
+    const std::string settingsPath = DemoSettings(temp, sim, name, "1");
+    ASSERT_FALSE(settingsPath.empty()) << name;
+    std::vector<std::string> environment = ProgramEnvironment(temp, *display, sim, settingsPath);
+    // The restart's wait before the cycles, a tenth as long.
+    environment.push_back("ORVANE_TIME_SCALE=0.1");
+    const std::string copy = (std::filesystem::path(temp / "program") / name).string();
+    std::filesystem::create_directories(temp / "program");
+    std::filesystem::copy_file(program, copy);
+    const std::string log = temp / "program.log";
+    const pid_t pid = SpawnLogged({copy, settingsPath, "1"}, environment, log);
+    ASSERT_GT(pid, 0) << copy;
+
+    // Running: the first lines are in the measurement folder.
+    const auto running = [&] {
+        for (const auto& file : std::filesystem::directory_iterator(temp / "out")) {
+            if (std::filesystem::file_size(file.path()) > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool ran = false;
+    for (int i = 0; i < 1200 && !ran; ++i) {
+        ran = running();
+        if (!ran) {
+            usleep(100000);
+        }
     }
+    if (!ran) {
+        ADD_FAILURE() << "no measurement file within 120 s; the program's log:\n" << ReadText(log);
+        EndChild(pid);
+        return;
+    }
+    display.reset();
+    const int status = WaitForChild(pid, 60000);
+    const std::string said = ReadText(log);
+    EXPECT_EQ(status, 1) << said.substr(0, 4000);
+    ExpectNoSanitizerReport(said);
+    // Ended as the end of a session ends it: the recovery state stays.
+    bool recover = false;
+    for (const auto& file : std::filesystem::directory_iterator(temp / "program")) {
+        recover = recover || file.path().filename().string().rfind("Recover_", 0) == 0;
+    }
+    EXPECT_TRUE(recover) << "no recover file left in the program's folder";
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp / "config") / "autostart"));
 }
