@@ -1051,8 +1051,19 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         // hidden.
         QToolTip::hideText();
         ASSERT_TRUE(Window::Until([] { return !QToolTip::isVisible(); }));
-        QTest::mouseMove(viewport, table->visualRect(table->model()->index(0, 0)).center());
-        ASSERT_TRUE(Window::Until([] { return Measure.tooltipRow == 0; }));
+        // A busy machine may lose a move the program has not taken yet: the
+        // pointer moves again, a pixel apart, every twentieth look.
+        const QPoint left = table->visualRect(table->model()->index(0, 0)).center();
+        int looks = 0;
+        ASSERT_TRUE(Window::Until([&] {
+            if (Measure.tooltipRow == 0) {
+                return true;
+            }
+            if (looks++ % 20 == 0) {
+                QTest::mouseMove(viewport, left + QPoint(0, (looks / 20) % 2));
+            }
+            return false;
+        }));
     }
 
     // The measurement details of the row under the pointer: the pointer is
