@@ -57,6 +57,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1027,11 +1028,24 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
             GetCtrlAttribute(Gui.mainPanel, TEXTMSG_TOOLTIP, CtrlAttr::Top, top);
             return QPoint(left, top);
         };
-        QTest::mouseMove(viewport, at);
-        ASSERT_TRUE(Window::Until(tipShows));
+        // A move to where the pointer is already goes nowhere, and a busy
+        // machine may lose one the program has not taken yet: the pointer
+        // moves again, a pixel apart, every twentieth look until it is taken.
+        const auto moveUntil = [&](QPoint to, const std::function<bool()>& taken) {
+            int looks = 0;
+            return Window::Until([&] {
+                if (taken()) {
+                    return true;
+                }
+                if (looks++ % 20 == 0) {
+                    QTest::mouseMove(viewport, to + QPoint(0, (looks / 20) % 2));
+                }
+                return false;
+            });
+        };
+        ASSERT_TRUE(moveUntil(at, tipShows));
         const QPoint shownAt = tipPlace();
-        QTest::mouseMove(viewport, at + QPoint(3, 1));
-        ASSERT_TRUE(Window::Until([&] { return tipPlace() != shownAt; }));
+        ASSERT_TRUE(moveUntil(at + QPoint(3, 1), [&] { return tipPlace() != shownAt; }));
         std::string tip;
         GetCtrlVal(Gui.mainPanel, TEXTMSG_TOOLTIP, tip);
         EXPECT_EQ(tip.rfind(LongestAlias(), 0), 0u) << tip;
@@ -1051,19 +1065,8 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
         // hidden.
         QToolTip::hideText();
         ASSERT_TRUE(Window::Until([] { return !QToolTip::isVisible(); }));
-        // A busy machine may lose a move the program has not taken yet: the
-        // pointer moves again, a pixel apart, every twentieth look.
-        const QPoint left = table->visualRect(table->model()->index(0, 0)).center();
-        int looks = 0;
-        ASSERT_TRUE(Window::Until([&] {
-            if (Measure.tooltipRow == 0) {
-                return true;
-            }
-            if (looks++ % 20 == 0) {
-                QTest::mouseMove(viewport, left + QPoint(0, (looks / 20) % 2));
-            }
-            return false;
-        }));
+        ASSERT_TRUE(moveUntil(table->visualRect(table->model()->index(0, 0)).center(),
+                              [] { return Measure.tooltipRow == 0; }));
     }
 
     // The measurement details of the row under the pointer: the pointer is
