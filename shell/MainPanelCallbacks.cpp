@@ -790,8 +790,11 @@ int onTitleUpdateTimer(int panel, int control, int event, void* callbackData, in
     (void)eventData1;
     (void)eventData2;
     if (event == EVENT_TIMER_TICK) {
-        SetWindowTitles();
+        // Off before the title is read: a thread that names the file while
+        // the title is written enables the timer again for one more tick,
+        // where the other order would switch its request off unseen.
         SetCtrlAttribute(panel, control, CtrlAttr::Enabled, 0);
+        SetWindowTitles();
     }
     return 0;
 }

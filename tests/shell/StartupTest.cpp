@@ -1,6 +1,10 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "Edition.h"
 #include "Files.h"
@@ -10,6 +14,7 @@
 #include "MainRecord.h"
 #include "QvxLogEntryTexts.h"
 #include "Startup.h"
+#include "UiView.h"
 #include "UserInterface.h"
 #include "ape.h"
 #include "gui.h"
@@ -219,5 +224,65 @@ TEST(GuiControl, WindowTitleNamesTheSettingsFileAndItsChangedMark) {
         GetSystemAttribute(SystemAttr::TaskbarButtonText, title);
         EXPECT_EQ(title, c.title);
     }
+    Gui.settingsChanged = 0;
+}
+
+namespace {
+
+// A window that does nothing but hear of changes: the first one it hears
+// of after `atWake` is set runs it, at that moment, as another thread would.
+class ListeningView : public UiView {
+  public:
+    std::function<void()> atWake;
+    void Wake() override {
+        if (auto run = std::exchange(atWake, nullptr)) {
+            run();
+        }
+    }
+    void RunLoop() override {}
+    void Refresh() override {}
+    void ServicePopups() override {}
+    void OpenContextMenu(int, int, int, int) override {}
+};
+
+}  // namespace
+
+TEST(GuiControl, ALoadThatNamesItsFileWhileTheTitleIsWrittenGetsItsTitle) {
+    StartedProgram program;
+    ASSERT_EQ(program.result(), 0);
+    // The load's connect names the table "unnamed.cfg*" and asks for the
+    // title; the tick writes it, and while it writes, the loading thread
+    // names the loaded file and asks again.
+    Gui.settingsFileName.Set("unnamed.cfg");
+    Gui.settingsChanged = 1;
+    SetCtrlAttribute(Gui.mainPanel, TIMER_TITLE_UPDATE, CtrlAttr::Enabled, 1);
+    ListeningView view;
+    AttachUserInterfaceView(&view);
+    bool named = false;
+    view.atWake = [&named] {
+        Gui.settingsFileName.Set("settings.cfg");
+        Gui.settingsChanged = 0;
+        SetCtrlAttribute(Gui.mainPanel, TIMER_TITLE_UPDATE, CtrlAttr::Enabled, 1);
+        named = true;
+    };
+    const std::string want = std::string(ThisEdition().title) + "  [settings.cfg]";
+    std::string title;
+    int enabled = 1;
+    // Passes of the loop until the timer rests; its ticks are a millisecond
+    // apart.
+    for (int pass = 0; pass < 5000 && (enabled != 0 || !named); ++pass) {
+        DispatchUserInterfaceEvents();
+        GetCtrlAttribute(Gui.mainPanel, TIMER_TITLE_UPDATE, CtrlAttr::Enabled, enabled);
+        if (enabled != 0 || !named) {
+            usleep(1000);
+        }
+    }
+    AttachUserInterfaceView(nullptr);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(enabled, 0);
+    GetPanelAttribute(Gui.mainPanel, PanelAttr::Title, title);
+    EXPECT_EQ(title, want);
+    GetSystemAttribute(SystemAttr::TaskbarButtonText, title);
+    EXPECT_EQ(title, want);
     Gui.settingsChanged = 0;
 }
