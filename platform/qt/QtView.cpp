@@ -135,6 +135,8 @@ class ViewCore : public QObject {
     // A panel's window was mapped or raised by the last changes applied.
     bool restacked_ = false;
     int activePanel_ = -1;
+    // The left button went down on a graph's label and is still held.
+    bool labelPressed_ = false;
     PointerShape shape_ = POINTER_DEFAULT;
     std::string taskbarText_;
 };
@@ -578,7 +580,17 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
         return;
     }
     const QPoint at = view->widget->mapFrom(window, inWindow);
-    const bool left = (event->buttons() & Qt::LeftButton) != 0;
+    auto* graph = dynamic_cast<GraphWidget*>(under);
+    if (event->button() == Qt::LeftButton) {
+        labelPressed_ = event->type() != QEvent::MouseButtonRelease && graph != nullptr &&
+                        graph->AnnotationAt(graph->mapFrom(window, inWindow));
+    }
+    // A press on a graph's label is the label's, as a control lying on top
+    // of another takes it: the graph beneath never sees the button down, so
+    // a program that drags on the graph while the button is held (and
+    // redraws it, taking the labels away before the release) leaves the
+    // click to the label.
+    const bool left = (event->buttons() & Qt::LeftButton) != 0 && !labelPressed_;
     const bool right = (event->buttons() & Qt::RightButton) != 0;
     // The buttons' state is polled with the pointer's place: a press or a
     // release changes it as a move does.
@@ -597,7 +609,7 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
             if (target.control > 0 && event->button() == Qt::LeftButton) {
                 // What the release acted on comes first: a click on a
                 // graph's label is that label's before it is a click.
-                if (auto* graph = dynamic_cast<GraphWidget*>(under)) {
+                if (graph != nullptr) {
                     graph->CommitRelease(graph->mapFrom(window, inWindow));
                 }
                 PostUserEvent(target.panel, target.control, EVENT_LEFT_CLICK_UP, at.y(), at.x());

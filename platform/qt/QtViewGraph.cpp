@@ -311,6 +311,10 @@ int GraphWidget::ItemAt(QPoint point) const {
     return 0;
 }
 
+bool GraphWidget::AnnotationAt(QPoint point) const {
+    return ItemAt(point) > static_cast<int>(graph_.cursors.size());
+}
+
 void GraphWidget::mousePressEvent(QMouseEvent* event) {
     dragging_ = 0;
     releaseCommitted_ = false;

@@ -23,6 +23,8 @@ class GraphWidget : public QWidget {
     // The item under a point of the widget: cursors 1..n, then annotations
     // n+1..; 0 for none.
     int ItemAt(QPoint point) const;
+    // Whether an annotation's caption lies under a point of the widget.
+    bool AnnotationAt(QPoint point) const;
     // A left release at a point of the widget: commits the item it acts on
     // (the cursor dragged, or the item under the point). The window calls it
     // before it reports the release's click-up, so that a click on a label

@@ -1,7 +1,8 @@
 // The table's events through the real window, offscreen: a cell typed into
 // with the keyboard is checked and recorded, a mouse click on an "Active
 // period" cell opens the active-period editor's window on it, and there a
-// click on an alias label of the week graph selects that alias's entry.
+// click on an alias label of the week graph selects that alias's entry,
+// however quickly the click follows the pointer's arrival.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ActivePeriod.h"
 #include "ApeControl.h"
@@ -252,4 +255,142 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
     GetTableCellVal(Table.panel, Table.control, MakePoint(TableGetColumn("Alias"), Ape.selectedRow),
                     selected);
     EXPECT_EQ(selected, "thursday");
+}
+
+namespace {
+
+// How the pointer reaches a label: in small steps, as a hand moves it, or
+// in one jump.
+enum class Arrival { Steps, Jump };
+
+struct LabelClick {
+    Arrival arrival;
+    int restMs;  // from the pointer's arrival to the press
+};
+
+std::string Describe(const LabelClick& c) {
+    return std::string(c.arrival == Arrival::Steps ? "in steps" : "in one jump") + ", pressed " +
+           std::to_string(c.restMs) + " ms after arriving";
+}
+
+// The row of the table in use that holds this alias; 0 for none.
+int RowOf(const std::string& alias) {
+    for (int row = 1; row <= Table.rows; ++row) {
+        std::string text;
+        GetTableCellVal(Table.panel, Table.control, MakePoint(TableGetColumn("Alias"), row), text);
+        if (text == alias) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+std::string SelectedAlias() {
+    std::string alias;
+    GetTableCellVal(Table.panel, Table.control, MakePoint(TableGetColumn("Alias"), Ape.selectedRow),
+                    alias);
+    return alias;
+}
+
+int Labels() {
+    int labels = 0;
+    GetNumGraphAnnotations(Gui.apePanel, GRAPH, labels);
+    return labels;
+}
+
+}  // namespace
+
+// A label lies over the selected entry's window, where a press starts a drag
+// of the window, and over another entry, which a click on the graph there
+// would select. A quick click on the label selects the label's entry and
+// leaves the selected one's window where it was, however the pointer came
+// and however soon the press followed its arrival: at once (before the
+// program has seen the pointer arrive), or after 0.15 or 0.3 s.
+TEST_F(TableEventsWindow, AQuickClickOnALabelSelectsTheLabelsEntryAndMovesNothing) {
+    const LabelClick cases[] = {{Arrival::Steps, 0}, {Arrival::Steps, 150}, {Arrival::Steps, 300},
+                                {Arrival::Jump, 0},  {Arrival::Jump, 150},  {Arrival::Jump, 300}};
+    for (const LabelClick& c : cases) {
+        SCOPED_TRACE(Describe(c));
+        Show({OnA1P1("selected", "Mo,Tu,We,Th,Fr,Sa,Su 08:00-14:59", 474.0),
+              OnA1P1("labelled", "Mo,Tu,We,Th,Fr,Sa,Su 00:00-23:59", 482.0),
+              OnA1P1("beneath", "Mo 09:00-12:00", 490.0)});
+        ClickActivePeriod(RowOf("selected"));
+        ASSERT_TRUE(WaitForState([] { return Table.panel == Gui.apePanel; }, 5000));
+        QWidget* apeWindow = view_->PanelWidget(Gui.apePanel);
+        ASSERT_TRUE(WaitForWindowExposed(apeWindow));
+        WaitForApeDraw();
+        ASSERT_EQ(SelectedAlias(), "selected");
+        QWidget* graph = view_->ControlWidget(Gui.apePanel, GRAPH);
+        ASSERT_NE(graph, nullptr);
+        int plotTop = 0;
+        int plotLeft = 0;
+        int plotHeight = 0;
+        int plotWidth = 0;
+        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaTop, plotTop);
+        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaLeft, plotLeft);
+        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaHeight, plotHeight);
+        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaWidth, plotWidth);
+        QWindow* window = apeWindow->windowHandle();
+        // Monday 07:00, before the selected window: "labelled" alone is
+        // labelled, to the right of the pointer, over the selected window.
+        const QPoint monday = graph->mapTo(
+            apeWindow, QPoint(plotLeft + plotWidth * 7 / 24,
+                              plotTop + static_cast<int>((7.5 - 7.0) / 7.0 * plotHeight)));
+        QTest::mouseMove(window, monday);
+        QTest::mouseClick(window, Qt::RightButton, {}, monday);
+        ASSERT_TRUE(WaitForState([] { return Labels() == 1; }, 5000));
+        int xOffset = 0;
+        int yOffset = 0;
+        GetAnnotationAttribute(Gui.apePanel, GRAPH, 1, AnnotationAttr::XOffset, xOffset);
+        GetAnnotationAttribute(Gui.apePanel, GRAPH, 1, AnnotationAttr::YOffset, yOffset);
+        view_->Refresh();
+        const QPoint label =
+            graph->mapTo(apeWindow, QPoint(plotLeft + xOffset + 30, plotTop + yOffset + 6));
+        double hours = 0.0;
+        double day = 0.0;
+        ASSERT_EQ(GetGraphCoordsFromPoint(Gui.apePanel, GRAPH, MakePoint(label.x(), label.y()),
+                                          hours, day),
+                  1);
+        ASSERT_GT(hours, 9.0) << "the label lies where all three entries are active";
+        ASSERT_LT(hours, 12.0);
+
+        // A hand's steps of four pixels, some hundred a second.
+        std::vector<QPoint> path;
+        if (c.arrival == Arrival::Steps) {
+            for (QPoint at = monday; at != label;) {
+                const QPoint d = label - at;
+                at += QPoint(std::clamp(d.x(), -4, 4), std::clamp(d.y(), -4, 4));
+                path.push_back(at);
+            }
+        } else {
+            path.push_back(label);
+        }
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            QTest::mouseMove(window, path[i]);
+            QTest::qWait(8);
+        }
+        if (c.restMs == 0) {
+            // The arrival and the press reach the window together, as from
+            // a busy X server: nothing runs between them.
+            qt_handleMouseEvent(window, label, window->mapToGlobal(label), Qt::NoButton,
+                                Qt::NoButton, QEvent::MouseMove, {}, 0);
+        } else {
+            QTest::mouseMove(window, label);
+            QTest::qWait(c.restMs);
+        }
+        QTest::mousePress(window, Qt::LeftButton, {}, label);
+        QTest::qWait(60);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, label);
+        EXPECT_TRUE(WaitForState([] { return SelectedAlias() == "labelled"; }, 5000))
+            << "selected: " << SelectedAlias();
+        WaitForApeDraw();
+        std::string period;
+        GetTableCellVal(Table.panel, Table.control,
+                        MakePoint(TableGetColumn("Active period"), RowOf("selected")), period);
+        EXPECT_EQ(period, "Mo,Tu,We,Th,Fr,Sa,Su 08:00-14:59");
+        // The next case opens the editor afresh, its pointer away from it.
+        QTest::mouseMove(window, QPoint(2, apeWindow->height() - 2));
+        TearDown();
+        SetUp();
+    }
 }
