@@ -116,6 +116,7 @@ class ViewCore : public QObject {
     Target TargetOf(QWidget* widget) const;
     void FocusChanged(QWidget* old, QWidget* now);
     void PointerEvent(qtview::PanelWidget* window, QMouseEvent* event);
+    void PointerLeft(const Target& now, QPoint global);
     QWidget* OwnerWindow(int panel) const;
     const PanelView* FindPanelView(int panel) const;
 
@@ -137,6 +138,8 @@ class ViewCore : public QObject {
     int activePanel_ = -1;
     // The left button went down on a graph's label and is still held.
     bool labelPressed_ = false;
+    // The control the last pointer event of a window lay over (0: none).
+    Target pointedAt_;
     PointerShape shape_ = POINTER_DEFAULT;
     std::string taskbarText_;
 };
@@ -565,6 +568,17 @@ bool ViewCore::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::Leave:
+            // Out of the window, however fast: no move of the window tells
+            // the control under the pointer that it has gone.
+            if (auto found = windows_.find(watched); found != windows_.end() && found.value()) {
+                const PanelView* pointed = FindPanelView(pointedAt_.panel);
+                if (pointed != nullptr && pointed->widget &&
+                    pointed->widget->window() == found.value()) {
+                    PointerLeft(Target{}, QCursor::pos());
+                }
+            }
+            break;
         default:
             break;
     }
@@ -575,6 +589,7 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
     const QPoint inWindow = event->position().toPoint();
     QWidget* under = window->childAt(inWindow);
     const Target target = TargetOf(under != nullptr ? under : window);
+    PointerLeft(target, event->globalPosition().toPoint());
     const PanelView* view = FindPanelView(target.panel);
     if (view == nullptr || !view->widget) {
         return;
@@ -624,6 +639,31 @@ void ViewCore::PointerEvent(qtview::PanelWidget* window, QMouseEvent* event) {
         default:
             break;
     }
+}
+
+// A control the pointer has left hears of it as of a move to where the
+// pointer is now, away from it: a program that follows the pointer over a
+// control (the alias tool tip of the table) learns that it has gone,
+// however it went, in one move onto another control, out of the window, or
+// past the control's edge between two moves. Once the pointer has left the
+// window its place counts as outside every panel, wherever the platform
+// says the pointer is.
+void ViewCore::PointerLeft(const Target& now, QPoint global) {
+    const Target left = pointedAt_;
+    pointedAt_ = now;
+    if (left.control <= 0 || (left.panel == now.panel && left.control == now.control)) {
+        return;
+    }
+    const PanelView* view = FindPanelView(left.panel);
+    if (view == nullptr || !view->widget) {
+        return;
+    }
+    QPoint at = view->widget->mapFromGlobal(global);
+    if (now.panel == 0 &&
+        view->widget->window()->rect().contains(view->widget->window()->mapFromGlobal(global))) {
+        at = QPoint(-1, -1);
+    }
+    PostUserEvent(left.panel, left.control, EVENT_MOUSE_POINTER_MOVE, at.y(), at.x());
 }
 
 void ViewCore::OpenContextMenu(int panel, int control, int x, int y) {
