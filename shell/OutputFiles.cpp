@@ -523,6 +523,17 @@ ssize_t ReadAt(const std::string& name, int fd, char* data, std::size_t size, st
     return pread(fd, data, size, static_cast<off_t>(at));
 }
 
+int RemoveFile(const std::string& name) {
+    if (fileFaultQuery.load() != nullptr) {
+        std::size_t none = 0;
+        if (const int error = InjectedFault(FileCall::Remove, name, none); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return unlink(name.c_str());
+}
+
 int TruncateFile(const std::string& name, int fd, std::uint64_t size) {
     if (fileFaultQuery.load() != nullptr) {
         std::size_t none = 0;
@@ -572,7 +583,7 @@ int WriteText(OutputFile& file, const std::string& text) {
         // attempt that fails leaves no file behind.
         struct stat info {};
         if (before == 0 || (fstat(file.handle, &info) == 0 && info.st_size == 0)) {
-            unlink(OutputFileName(file).c_str());
+            RemoveFile(OutputFileName(file));
         }
         CloseOutputFile(file);
         NoteFileLost(file, error);
@@ -645,7 +656,7 @@ int CutAfterLastLineEnd(const std::string& name, int fd, std::uint64_t size) {
         return 0;
     }
     if (*end == 0) {
-        return unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+        return RemoveFile(name) == 0 || errno == ENOENT ? 0 : errno;
     }
     return TruncateFile(name, fd, *end) == 0 ? 0 : errno;
 }
