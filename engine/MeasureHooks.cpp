@@ -22,10 +22,8 @@ void MeasureWriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& 
     }
 }
 
-void MeasureCutBackStoppedFile(const OutputFile& file) {
-    if (MeasureHooks.cutBackStoppedFile != nullptr) {
-        MeasureHooks.cutBackStoppedFile(file);
-    }
+int MeasureCutBackStoppedFile(const OutputFile& file) {
+    return MeasureHooks.cutBackStoppedFile != nullptr ? MeasureHooks.cutBackStoppedFile(file) : 0;
 }
 
 void MeasureEndOutputFile(OutputFile& file) {

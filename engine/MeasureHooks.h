@@ -26,14 +26,15 @@ struct MeasureShellHooks {
     // left torn, before the first file of new cycles opens; readies both
     // files of an entry at the start of the cycles; writes one measurement's
     // readings and log entries; cuts back a shut file's torn line while the
-    // cycles are stopped; ends one file with its cycles. Each may wait on a
-    // disk: none is called with a lock of the cycles held.
+    // cycles are parked (1 while a cut is still owed); ends one file with
+    // its cycles. Each may wait on a disk: none is called with a lock of the
+    // cycles held.
     void (*cutBackFilesOfEarlierCycles)(const ConfigurationList& entries,
                                         const QvxInstrument& instrument) = nullptr;
     void (*setUpOutputFiles)(ConfigurationEntry& entry, const QvxInstrument& instrument) = nullptr;
     void (*writeMeasurementToFiles)(ConfigurationEntry& entry, const RfResults& results,
                                     const std::vector<LogEntry>& logEntries) = nullptr;
-    void (*cutBackStoppedFile)(const OutputFile& file) = nullptr;
+    int (*cutBackStoppedFile)(const OutputFile& file) = nullptr;
     int (*endOutputFile)(OutputFile& file) = nullptr;
     // The sub-agent (shell/SnmpAgent.h): a new alias row (its number), one
     // measurement of an alias row, and the removal of every alias.
@@ -59,7 +60,7 @@ void MeasureCutBackFilesOfEarlierCycles(const ConfigurationList& entries,
 void MeasureSetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument);
 void MeasureWriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& results,
                                     const std::vector<LogEntry>& logEntries);
-void MeasureCutBackStoppedFile(const OutputFile& file);
+int MeasureCutBackStoppedFile(const OutputFile& file);
 void MeasureEndOutputFile(OutputFile& file);
 int MeasureSnmpAgentAddAlias(const std::string& alias);
 void MeasureSnmpAgentUpdateAlias(Edition edition, int hasW61, int isDvbs2, int aliasRow,

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kStepMs = 500;
 constexpr int kParkStepMs = 200;
+// How often a parked thread tries again a cut back that the disk refused.
+constexpr double kParkCutRetrySeconds = 5.0;
 constexpr const char* kNoFurtherInformation = ">>> No further information available...";
 constexpr const char* kSelectEntryText = ">>> Select table entry for details...";
 
@@ -62,6 +64,17 @@ void ShowPauseOnError() {
     SetCtrlAttribute(panel, PICTUREBUTTON_TABLE, CtrlAttr::Dimmed, 0);
 }
 
+// Cuts back the torn lines of the thread's shut files; true while a cut is
+// still owed (the disk does not take it yet).
+bool CutBackParkedFiles(const MeasureThreadContext* context) {
+    bool owed = false;
+    for (const ConfigurationEntry& entry : context->entries) {
+        owed = MeasureCutBackStoppedFile(entry.measurementFile) != 0 || owed;
+        owed = MeasureCutBackStoppedFile(entry.logFile) != 0 || owed;
+    }
+    return owed;
+}
+
 // Parks the thread while the cycles are paused or stopped; called and left
 // with Measure.lock held (guard). Always 0: the step is given up, and on a
 // resume the thread takes its entry again from the top.
@@ -73,16 +86,16 @@ int Park(MeasureThreadContext* context, std::unique_lock<OwnedLock>& guard, int 
     ShowPauseOnError();
     guard.unlock();
     Measure.wake.Notify();
-    if (context->restartPending == 1) {
-        // Stopped cycles may stay so for days: a file that a failure shut
-        // must not show its torn line all that time. After the park is
-        // counted, so that the stop never waits on a disk.
-        for (const ConfigurationEntry& entry : context->entries) {
-            MeasureCutBackStoppedFile(entry.measurementFile);
-            MeasureCutBackStoppedFile(entry.logFile);
-        }
-    }
+    // Paused or stopped cycles may stay so for days: a file that a failure
+    // shut must not show its torn line all that time. After the park is
+    // counted, so that the pause or the stop never waits on a disk.
+    bool cutOwed = CutBackParkedFiles(context);
+    double nextCut = ClockSeconds() + kParkCutRetrySeconds;
     for (;;) {
+        if (cutOwed && ClockSeconds() >= nextCut) {
+            cutOwed = CutBackParkedFiles(context);
+            nextCut = ClockSeconds() + kParkCutRetrySeconds;
+        }
         Measure.wake.WaitUntil(kParkStepMs, [] { return !Parks(Measure.runControl); });
         if (context->noFurtherInformation == 0 && seconds != 0) {
             MeasureThreadProgressBarControl(context, stepText, lastPercent);

@@ -37,6 +37,10 @@ constexpr std::size_t kNameLimit = 255;
 constexpr std::size_t kStampPartLength = 29;
 // How far an open looks for a free sequence number before it gives up.
 constexpr int kSequenceTries = 100000;
+// No header is longer (the DVB-T/H one has some 420 bytes).
+constexpr std::size_t kLongestHeader = 1024;
+// The longest list of files owed a cut back that a start reads.
+constexpr std::size_t kKeptListLimit = 16 * 1024 * 1024;
 
 constexpr const char* kHeaders[] = {
     // 0 DVB-S on a QVX
@@ -523,6 +527,17 @@ ssize_t ReadAt(const std::string& name, int fd, char* data, std::size_t size, st
     return pread(fd, data, size, static_cast<off_t>(at));
 }
 
+int RemoveFile(const std::string& name) {
+    if (fileFaultQuery.load() != nullptr) {
+        std::size_t none = 0;
+        if (const int error = InjectedFault(FileCall::Remove, name, none); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return unlink(name.c_str());
+}
+
 int TruncateFile(const std::string& name, int fd, std::uint64_t size) {
     if (fileFaultQuery.load() != nullptr) {
         std::size_t none = 0;
@@ -533,6 +548,8 @@ int TruncateFile(const std::string& name, int fd, std::uint64_t size) {
     }
     return ftruncate(fd, static_cast<off_t>(size));
 }
+
+void KeepForCutBack(const std::string& name, const std::string& pathPrefix);
 
 // Writes all of text or closes the file. A record that did not fit whole is
 // cut off again, so that the file ends with its last whole line for the
@@ -563,16 +580,21 @@ int WriteText(OutputFile& file, const std::string& text) {
         // so what it held before this record is exactly what was counted.
         // Where the cut fails, the count still ends at the last whole line:
         // the file is cut back to it when it opens again, when another file
-        // takes over from it, or when the cycles end.
-        if (done > 0) {
-            TruncateFile(OutputFileName(file), file.handle, before);
+        // takes over from it, when the cycles park or end, and by the next
+        // start should the process go first.
+        const std::string name = OutputFileName(file);
+        if (done > 0 && TruncateFile(name, file.handle, before) != 0) {
+            KeepForCutBack(name, file.pathPrefix);
         }
         // Nothing counted: the file is one this measurement opened, and its
         // header tore; it goes whether or not the cut worked, so that an
-        // attempt that fails leaves no file behind.
+        // attempt that fails leaves no file behind. Where the removal fails
+        // too (a share that dropped out), it goes once the disk takes it.
         struct stat info {};
         if (before == 0 || (fstat(file.handle, &info) == 0 && info.st_size == 0)) {
-            unlink(OutputFileName(file).c_str());
+            if (RemoveFile(name) != 0 && errno != ENOENT) {
+                KeepForCutBack(name, file.pathPrefix);
+            }
         }
         CloseOutputFile(file);
         NoteFileLost(file, error);
@@ -633,19 +655,39 @@ std::optional<std::uint64_t> LastLineEnd(const std::string& name, int fd, std::u
     return 0;
 }
 
+// Whether the first `end` bytes of the file hold a whole header: every
+// header ends with the one blank line of the file. Nothing where they cannot
+// be read.
+std::optional<bool> HoldsWholeHeader(const std::string& name, int fd, std::uint64_t end) {
+    if (end > kLongestHeader) {
+        return true;
+    }
+    char block[kLongestHeader];
+    const auto count = static_cast<std::size_t>(end);
+    if (ReadAt(name, fd, block, count, 0) != static_cast<ssize_t>(count)) {
+        return std::nullopt;
+    }
+    return std::string_view(block, count).find("\r\n\r\n") != std::string_view::npos;
+}
+
 // Cuts what follows the last line end of the file (size bytes long). A file
-// with no whole line left is removed, as a header that tore is. Returns 0 or
-// the error; a file that cannot be read is left as it is.
+// with no whole line left, or with no whole header, is removed, as a header
+// that tore is. Returns 0 or the error; a file that cannot be read is left
+// as it is.
 int CutAfterLastLineEnd(const std::string& name, int fd, std::uint64_t size) {
     const std::optional<std::uint64_t> end = LastLineEnd(name, fd, size);
     if (!end) {
         return EIO;
     }
+    const std::optional<bool> header = *end == 0 ? false : HoldsWholeHeader(name, fd, *end);
+    if (!header) {
+        return EIO;
+    }
+    if (!*header) {
+        return RemoveFile(name) == 0 || errno == ENOENT ? 0 : errno;
+    }
     if (*end == size) {
         return 0;
-    }
-    if (*end == 0) {
-        return unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
     }
     return TruncateFile(name, fd, *end) == 0 ? 0 : errno;
 }
@@ -677,22 +719,134 @@ CutBack CutBackFile(const OutputFile& file, int fd) {
 }
 
 // Files that a failure left ending inside a line, whose cut failed too when
-// their entry went on in another file or their cycles ended: each is cut
-// back as soon as it can be, at the next look at a file of the same name
-// (the entry's next measurement, the end of its cycles) or the next start
-// of cycles. The mutex guards the list only; the cuts are made without it.
+// they tore, when their entry went on in another file or their cycles
+// paused, stopped or ended: each is cut back as soon as it can be, at the
+// next look at a file of the same name (the entry's next measurement, a
+// parked thread's retry, the end of its cycles) or the next start of
+// cycles. The mutex guards the lists only; the cuts and the lists' files are
+// made without it.
+//
+// What is owed outlives the process (SIGTERM, the X server, a reboot): the
+// names of a stem's kept files are listed beside them, one a line, in
+// "<folder>/.<stem>.torn", which a start reads (CutBackFilesOfEarlierCycles)
+// and which goes once nothing of its stem is owed. A list that cannot be
+// written is written again at the next look at a file of its stem; a list
+// that names a file that is whole by now costs a look at it.
 struct KeptFile {
     std::string name;
     std::string pathPrefix;
 };
+// The list file of a stem: one writer at a time, the others leaving it to
+// write again; saved is false after a failed write.
+struct KeptList {
+    bool writing = false;
+    bool again = false;
+    bool saved = true;
+};
 std::mutex keptMutex;
 std::vector<KeptFile> keptFiles;
+std::map<std::string, KeptList> keptLists;  // by pathPrefix
+
+std::string KeptListName(const std::string& pathPrefix) {
+    const std::size_t slash = pathPrefix.rfind('/') + 1;  // npos + 1: no folder
+    return pathPrefix.substr(0, slash) + "." + pathPrefix.substr(slash) + ".torn";
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool WriteAll(const std::string& name, int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t size = text.size() - done;
+        if (const int error = InjectedFault(FileCall::Write, name, size); error != 0) {
+            errno = error;
+            return false;
+        }
+        const ssize_t n = write(fd, text.data() + done, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the list file of the stem with these names (none: removes it),
+// through a file of its own that takes its place whole, so that a process
+// that goes in the middle leaves the old list or the new one.
+bool WriteKeptList(const std::string& pathPrefix, const std::vector<std::string>& names) {
+    const std::string list = KeptListName(pathPrefix);
+    if (names.empty()) {
+        return RemoveFile(list) == 0 || errno == ENOENT;
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        text += BaseName(name) + "\n";
+    }
+    const std::string temporary = list + ".new";
+    const int fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = WriteAll(temporary, fd, text) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (written && closed && rename(temporary.c_str(), list.c_str()) == 0) {
+        return true;
+    }
+    if (RemoveFile(temporary) != 0 && errno != ENOENT) {
+        // Left behind: the next write of the list replaces it.
+    }
+    return false;
+}
+
+// Brings the stem's list file in line with its kept files.
+void SaveKeptList(const std::string& pathPrefix) {
+    std::unique_lock<std::mutex> guard(keptMutex);
+    KeptList& list = keptLists[pathPrefix];
+    if (list.writing) {
+        list.again = true;
+        return;
+    }
+    list.writing = true;
+    for (;;) {
+        list.again = false;
+        std::vector<std::string> names;
+        for (const KeptFile& kept : keptFiles) {
+            if (kept.pathPrefix == pathPrefix) {
+                names.push_back(kept.name);
+            }
+        }
+        guard.unlock();
+        const bool saved = WriteKeptList(pathPrefix, names);
+        guard.lock();
+        if (!list.again) {
+            list.saved = saved;
+            list.writing = false;
+            return;
+        }
+    }
+}
+
+// Adds the file to the kept files without writing the list (true when it
+// was not kept yet).
+bool AddKeptFile(const std::string& name, const std::string& pathPrefix) {
+    std::lock_guard<std::mutex> guard(keptMutex);
+    if (std::any_of(keptFiles.begin(), keptFiles.end(),
+                    [&](const KeptFile& kept) { return kept.name == name; })) {
+        return false;
+    }
+    keptFiles.push_back({name, pathPrefix});
+    return true;
+}
 
 void KeepForCutBack(const std::string& name, const std::string& pathPrefix) {
-    std::lock_guard<std::mutex> guard(keptMutex);
-    if (std::none_of(keptFiles.begin(), keptFiles.end(),
-                     [&](const KeptFile& kept) { return kept.name == name; })) {
-        keptFiles.push_back({name, pathPrefix});
+    if (AddKeptFile(name, pathPrefix)) {
+        SaveKeptList(pathPrefix);
     }
 }
 
@@ -706,37 +860,70 @@ bool CutBackNamedFile(const std::string& name) {
     struct stat info {};
     const bool whole = fstat(fd, &info) == 0 &&
                        CutAfterLastLineEnd(name, fd, static_cast<std::uint64_t>(info.st_size)) == 0;
-    close(fd);
-    return whole;
+    return close(fd) == 0 && whole;
 }
 
-// Tries the kept files of this name stem (nothing: every one).
+// Tries the kept files of this name stem (nothing: every one), and writes
+// the lists that changed or could not be written before.
 void CutBackKeptFiles(const std::string* pathPrefix) {
+    const auto ours = [&](const std::string& prefix) {
+        return pathPrefix == nullptr || prefix == *pathPrefix;
+    };
     std::vector<KeptFile> mine;
+    std::vector<std::string> lists;
     {
         std::lock_guard<std::mutex> guard(keptMutex);
-        if (keptFiles.empty()) {
-            return;
+        for (const KeptFile& kept : keptFiles) {
+            if (ours(kept.pathPrefix)) {
+                mine.push_back(kept);
+            }
         }
-        const auto ours = [&](const KeptFile& kept) {
-            return pathPrefix == nullptr || kept.pathPrefix == *pathPrefix;
-        };
-        std::copy_if(keptFiles.begin(), keptFiles.end(), std::back_inserter(mine), ours);
-        std::erase_if(keptFiles, ours);
+        for (const auto& [prefix, list] : keptLists) {
+            if (!list.saved && ours(prefix)) {
+                lists.push_back(prefix);
+            }
+        }
     }
+    // Taken off the list only once cut: a list written meanwhile still
+    // names them.
+    std::vector<KeptFile> whole;
     for (const KeptFile& kept : mine) {
-        if (!CutBackNamedFile(kept.name)) {
-            KeepForCutBack(kept.name, kept.pathPrefix);
+        if (CutBackNamedFile(kept.name)) {
+            whole.push_back(kept);
         }
+    }
+    if (!whole.empty()) {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        std::erase_if(keptFiles, [&](const KeptFile& kept) {
+            return std::any_of(whole.begin(), whole.end(),
+                               [&](const KeptFile& done) { return done.name == kept.name; });
+        });
+    }
+    for (const KeptFile& done : whole) {
+        if (std::find(lists.begin(), lists.end(), done.pathPrefix) == lists.end()) {
+            lists.push_back(done.pathPrefix);
+        }
+    }
+    for (const std::string& prefix : lists) {
+        SaveKeptList(prefix);
     }
 }
 
-// A shut file that the cycles leave (another file takes over from it, or
-// they end) keeps its last whole line: its torn record may not have been cut
-// back when it tore, or it may have lost lines already counted. Where the
-// cut fails again, the file is kept for it.
+// Whether a cut back of this name stem is still owed.
+bool KeptFilesOf(const std::string& pathPrefix) {
+    std::lock_guard<std::mutex> guard(keptMutex);
+    return std::any_of(keptFiles.begin(), keptFiles.end(),
+                       [&](const KeptFile& kept) { return kept.pathPrefix == pathPrefix; });
+}
+
+// A shut file that the cycles leave (another file takes over from it, they
+// park or they end) keeps its last whole line: its torn record may not have
+// been cut back when it tore, or it may have lost lines already counted.
+// Where the cut fails again, the file is kept for it.
 void LeaveShutFile(const OutputFile& file) {
     if (file.bytesWritten == 0) {
+        // Nothing of ours counted: a header that tore, which WriteText
+        // removed or kept.
         return;
     }
     const std::string name = OutputFileName(file);
@@ -748,8 +935,7 @@ void LeaveShutFile(const OutputFile& file) {
         return;
     }
     const CutBack cut = CutBackFile(file, fd);
-    close(fd);
-    if (cut.error != 0) {
+    if (close(fd) != 0 || cut.error != 0) {
         KeepForCutBack(name, file.pathPrefix);
     }
 }
@@ -900,6 +1086,56 @@ bool SplitFileName(const std::string& name, std::string& stem, NewestFile& file)
     return true;
 }
 
+// Takes the files that the stem's list file names as kept (each of the
+// stem's own names in the folder, nothing else), to be written again after
+// the cut whatever it held.
+void LoadKeptList(const std::string& pathPrefix, const std::string& folder,
+                  const std::string& stem) {
+    const std::string list = KeptListName(pathPrefix);
+    const int fd = OpenFile(list, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // None (nothing owed), or none to be read now: the newest file of
+        // the stem is still looked at.
+        return;
+    }
+    std::string text;
+    char block[4096];
+    bool whole = false;
+    while (text.size() < kKeptListLimit) {
+        const ssize_t n = ReadAt(list, fd, block, sizeof block, text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    if (close(fd) != 0) {
+        whole = false;
+    }
+    std::size_t at = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         at = end + 1, end = text.find('\n', at)) {
+        const std::string name = text.substr(at, end - at);
+        std::string itsStem;
+        NewestFile file;
+        if (name.find('/') == std::string::npos && SplitFileName(name, itsStem, file) &&
+            itsStem == stem) {
+            AddKeptFile(folder + "/" + name, pathPrefix);
+        }
+    }
+    // Written again after the cut, which takes off what is whole by now. A
+    // list that could not be read whole stays as it is unless this run
+    // keeps a file of the stem too, whose list then names only what was
+    // read.
+    if (whole) {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        keptLists[pathPrefix].saved = false;
+    }
+}
+
 std::string Prefix(const char* kind, const std::string& folder, const std::string& siteName,
                    const std::string& alias) {
     std::string stem =
@@ -986,10 +1222,11 @@ std::string OutputFileName(const OutputFile& file) {
 
 void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
                                  const QvxInstrument& instrument) {
-    CutBackKeptFiles(nullptr);
-    // The newest file of each name stem is the one its entry wrote last:
-    // where a run ended while that file was shut, or the cut failed at its
-    // end, its torn line is there. Nothing else in the folder is touched.
+    // What earlier runs still owed, from the lists beside the files, and
+    // what this run owes; the newest file of each name stem is the one its
+    // entry wrote last: where a run ended while that file was shut, or the
+    // process went in the middle of a write, its torn line is there. Nothing
+    // else in the folder is touched.
     const std::string folder = Io.measurementFolder.Get();
     std::map<std::string, NewestFile> newest;
     const bool measurementFiles = EDITION != EDITION_TS_ROUTER && EDITION != EDITION_BASIC;
@@ -999,9 +1236,13 @@ void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
                 continue;
             }
             const std::string prefix = Prefix(kind, folder, instrument.siteName, entry.alias);
-            newest.emplace(prefix.substr(std::min(prefix.size(), folder.size() + 1)), NewestFile{});
+            const std::string stem = prefix.substr(std::min(prefix.size(), folder.size() + 1));
+            if (newest.emplace(stem, NewestFile{}).second) {
+                LoadKeptList(prefix, folder, stem);
+            }
         }
     }
+    CutBackKeptFiles(nullptr);
     if (newest.empty()) {
         return;
     }
@@ -1123,18 +1364,15 @@ int EndOutputFile(OutputFile& file) {
     return 1;
 }
 
-void CutBackStoppedFile(const OutputFile& file) {
-    if (file.handle < 0 && file.writeError != 0 && file.bytesWritten > 0) {
+int CutBackStoppedFile(const OutputFile& file) {
+    if (file.handle < 0 && file.writeError != 0) {
         // The record keeps its count: the cut leaves the file as the next
         // measurement would, which opens it again and finds nothing to cut.
-        const std::string name = OutputFileName(file);
-        const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
-        if (fd >= 0) {
-            CutBackFile(file, fd);
-            close(fd);
-        }
+        // Where it fails, the file is kept, and so tried again.
+        LeaveShutFile(file);
     }
     CutBackKeptFiles(&file.pathPrefix);
+    return KeptFilesOf(file.pathPrefix) ? 1 : 0;
 }
 
 // 3. Lines and value texts ---------------------------------------------------

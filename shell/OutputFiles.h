@@ -69,11 +69,12 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
 // The full name of the file's current time stamp and sequence number.
 std::string OutputFileName(const OutputFile& file);
 // Before the first file of new cycles opens: a file that earlier cycles left
-// ending inside a line is cut back to its last whole line. Those of this run
-// that the cut failed on at the time (kept for it, below), and the newest
-// file of every entry's name in Io.measurementFolder, which is where a run
-// that ended while its file was shut (the session's end, the restart after
-// a reboot) left its torn line. A cut that fails again is kept for later.
+// ending inside a line is cut back to its last whole line. Those that the
+// cut failed on at the time (kept for it, below), of this run and, from the
+// list files beside them, of earlier runs of every entry's name in
+// Io.measurementFolder; and the newest file of every such name, which is
+// where a run that ended while its file was shut, or went in the middle of a
+// write, left its torn line. A cut that fails again is kept for later.
 void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
                                  const QvxInstrument& instrument);
 
@@ -96,8 +97,10 @@ void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
 // file of the stamp ever opened. A failed attempt makes no new file.
 // A shut file that another takes over from is cut back to its last whole
 // line first; where that cut fails, the file is kept for it and tried again
-// at each call for a file of the same entry, at the end of its cycles and
-// at the next start of cycles.
+// at each call for a file of the same entry, while its cycles are parked,
+// at the end of its cycles and at the next start of cycles, also of a later
+// process: the names of the files kept for their cut are listed beside
+// them, in "<folder>/.<name stem>.torn", for as long as a cut is owed.
 int CheckFile(OutputFile& file);
 // Closes the open file; opens a new one stamped with the current local time.
 int CreateFileWithNewTimestamp(OutputFile& file);
@@ -112,11 +115,13 @@ int CloseOutputFile(OutputFile& file);
 // file; a file that a failure shut is cut back to its last whole line, and
 // kept for the cut where it fails again. Returns what CloseOutputFile does.
 int EndOutputFile(OutputFile& file);
-// The cycles are stopped and may stay so for long: a file that a failure
-// shut, and those kept for their cut, are cut back to their last whole line
-// now rather than at the entry's next measurement. The record is left as it
-// is: the next measurement goes on from it.
-void CutBackStoppedFile(const OutputFile& file);
+// The cycles are paused or stopped and may stay so for days: a file that a
+// failure shut, and those kept for their cut, are cut back to their last
+// whole line now rather than at the entry's next measurement; where the cut
+// fails, the file is kept for it. Returns 1 while a cut of the file's name
+// is still owed (call again once the disk may take it), else 0. The record
+// is left as it is: the next measurement goes on from it.
+int CutBackStoppedFile(const OutputFile& file);
 
 // 3. Lines and value texts ---------------------------------------------------
 // A write counts in bytesWritten only what reached the file, CR LF included.
@@ -163,14 +168,15 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 // FreeDiskSpace). Replaced where a real small disk cannot be made.
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
-// A failure the system would give a file's open, write, read or cut-back:
+// A failure the system would give a file's open, write, read, cut-back or
+// removal:
 // the error number for the call on the file of that name, or 0 to let the
 // call through to the system (nothing installed: every call goes through).
 // bytes is the count a write or a read asks for; lowered, only that many go
 // through (a write or a read that comes short). Replaced where a test needs
 // a failure that no small disk gives (EIO, EDQUOT, a torn write, a write
 // that hangs).
-enum class FileCall { Open, Write, Read, Truncate };
+enum class FileCall { Open, Write, Read, Truncate, Remove };
 using FileFaultQuery = int (*)(FileCall call, const std::string& path, std::size_t& bytes);
 void SetFileFaultQuery(FileFaultQuery query);
 

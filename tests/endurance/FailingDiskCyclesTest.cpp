@@ -1,10 +1,11 @@
 // The cycles on a disk that fails a write in the middle of a record and then
 // the cut-back of the torn record too (a file-size ceiling, a share that
 // drops out), through the output files' seam: the file is shut with a half
-// line, and the cycles end or stop before its entry is measured again. The
-// stop, the return to the configuration table, the end of the session and
-// the next start of the cycles each leave it with its last whole line, which
-// is what the viewer and the operator's tools read.
+// line, and the cycles end, stop or pause before its entry is measured
+// again. The pause, the stop, the return to the configuration table, the end
+// of the session and the next start of the cycles each leave it with its
+// last whole line, which is what the viewer and the operator's tools read;
+// a parked thread whose cut fails tries again until the disk takes it.
 
 #include <algorithm>
 #include <cerrno>
@@ -53,10 +54,15 @@ std::vector<std::string> FilesOf(const std::string& folder, const std::string& s
 
 class FailingDiskCycles : public EngineTest {};
 
-TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesStopOrEnd) {
+TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesPauseStopOrEnd) {
     const auto stop = [] {
         StartButtonThread(StopThread);
         ASSERT_TRUE(WaitFor([] { return Main.state == STATE_STOPPED; }));
+    };
+    const auto pause = [] {
+        ASSERT_EQ(SetMeasureRunControl(RUN_PAUSE), RUN_PAUSE);
+        // Program time: at the test's scale some 30 s.
+        ASSERT_EQ(WaitForParkedMeasureThreads(3000000), 1);
     };
     const auto configuration = [] {
         onConfigurationMode(Gui.mainPanel, PICTUREBUTTON_TABLE, EVENT_COMMIT, nullptr, 0, 0);
@@ -86,6 +92,30 @@ TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesStopOrEnd
              WaitFor([&] { return faults->Calls(FileCall::Truncate, stem) >= 2; }, 5000);
              faults.reset();
              configuration();
+         },
+         false},
+        {"Pause",
+         [&] {
+             faults.reset();
+             pause();
+         },
+         false},
+        {"Pause (which may last for days), whose cut fails until the disk takes it again",
+         [&] {
+             pause();
+             ASSERT_TRUE(WaitFor([&] { return faults->Calls(FileCall::Truncate, stem) >= 2; }))
+                 << "the paused thread does not try";
+             faults.reset();
+         },
+         false},
+        {"Stop, whose open fails until the disk takes it again",
+         [&] {
+             faults->Fail(FileCall::Open, stem, EIO);
+             const std::size_t opens = faults->Calls(FileCall::Open, stem);
+             stop();
+             ASSERT_TRUE(WaitFor([&] { return faults->Calls(FileCall::Open, stem) > opens; }))
+                 << "the stopped thread does not try";
+             faults.reset();
          },
          false},
         {"the end of the session",
@@ -144,6 +174,7 @@ TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesStopOrEnd
         } else {
             EXPECT_TRUE(WaitFor([&] { return ReadText(files[0]) == whole; }, 10000))
                 << ReadText(files[0]);
+            EXPECT_NE(Measure.runControl, RUN_ACTIVE) << "cut back before the cycles go on";
         }
         if (Measure.threadCount != 0) {
             Stop();

@@ -2,9 +2,9 @@
 
 // Failures of the test's choosing on the output files' system calls, through
 // the file seam of the output files (SetFileFaultQuery): the open, write,
-// read or cut-back of every file whose name holds a text fails with an error
-// number, comes short, or hangs until the test lets it go, until the fault
-// is healed. Every call asked about is kept, so that a test can count the
+// read, cut-back or removal of every file whose name holds a text fails with
+// an error number, comes short, or hangs until the test lets it go, until
+// the fault is healed. Every call asked about is kept, so that a test can count the
 // attempts. One object at a time; it installs the seam while it lives.
 
 #include <cstddef>

@@ -78,6 +78,13 @@ std::string Stem(const ConfigurationEntry& entry, const std::string& folder) {
     return entry.logFile.pathPrefix.substr(folder.size() + 1);
 }
 
+// The names of the output files in the folder, sorted.
+std::vector<std::string> CsvNamesIn(const std::string& folder) {
+    std::vector<std::string> names = FileNamesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".csv"); });
+    return names;
+}
+
 std::size_t CountLines(const std::string& text) {
     std::size_t count = 0;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
@@ -1340,6 +1347,31 @@ TEST_F(OutputFilesTest, ATornHeaderOrLostLinesLeaveNoFileThatEndsInsideALine) {
             EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{}) << "attempt " << attempt;
         }
     }
+    // A share that dropped out under the torn header fails its removal too:
+    // the file goes once the disk takes it again, and its name is free for
+    // the next open. Torn inside its first line, or after it (a file that
+    // ends with a line end but holds no whole header).
+    for (const std::size_t kept : {header.size() / 2, header.size() - 2}) {
+        SCOPED_TRACE("a torn header whose removal fails, " + std::to_string(kept) + " bytes");
+        fresh();
+        ConfigurationEntry entry = Entry("Ch 5");
+        InjectedFaults faults;
+        faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+        faults.Fail(FileCall::Remove, "Log_Site_Ch 5[", EIO);
+        {
+            FileSizeCeiling ceiling(kept);
+            ASSERT_TRUE(ceiling.Set());
+            EXPECT_EQ(CheckFile(entry.logFile), 0);
+        }
+        ASSERT_EQ(CsvNamesIn(folder).size(), 1u) << "the removal failed";
+        faults.Heal("Log_Site_Ch 5[");
+        ASSERT_EQ(CheckFile(entry.logFile), 1);
+        ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+        Close(entry);
+        EXPECT_EQ(FileNamesIn(folder),
+                  std::vector<std::string>{"Log_Site_Ch 5[2024-03-05 10-07][000].csv"});
+        EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + line);
+    }
     for (const bool newPeriod : {false, true}) {
         SCOPED_TRACE(newPeriod ? "lines lost after they were counted, then a new period"
                                : "lines lost after they were counted");
@@ -1634,4 +1666,123 @@ TEST_F(OutputFilesTest, AWriterKilledMidRunLeavesEveryCompletedLineIntact) {
         at += expected.size();
     }
     EXPECT_GE(i, 2000);
+}
+
+// ---- The restart after a reboot ----
+
+TEST_F(OutputFilesTest, TheRestartCutsBackATornFileThatAnotherFileTookOverFrom) {
+    // A first process leaves the entry's log file torn while the entry goes
+    // on in a newer file, and its cycles end with the cut still failing; then
+    // it goes, as at a reboot. The restart (this process, which never saw the
+    // failure) sets the entry up anew and cuts back what earlier cycles left
+    // before the first new file opens.
+    struct Case {
+        const char* what;
+        // In the first process: tears the entry's file `first`, and makes
+        // the entry go on in another with the faults still failing the cut.
+        std::function<void(ConfigurationEntry&, InjectedFaults&, std::string& first)> tear;
+        bool removed;  // the torn file goes (else it keeps header and line 1)
+    };
+    const Case cases[] = {
+        {"a torn line, its cut failing, then the next period's file",
+         [](ConfigurationEntry& entry, InjectedFaults& faults, std::string& first) {
+             ASSERT_EQ(CheckFile(entry.logFile), 1);
+             first = OutputFileName(entry.logFile);
+             ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+             faults.Shorten(FileCall::Write, "Log_Site_Ch 5[", 10);
+             faults.Fail(FileCall::Write, "Log_Site_Ch 5[", EIO);
+             faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[", EIO);
+             EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(2)}), 0);
+             faults.Heal("Log_Site_Ch 5[");
+             faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[2024-03-05 10-07]", EIO);
+             ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 8, 30));
+             ASSERT_EQ(CheckFile(entry.logFile), 1);
+             ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(3)}), 1);
+         },
+         false},
+        {"lines lost after they were counted, reads failing, then the next number",
+         [](ConfigurationEntry& entry, InjectedFaults& faults, std::string& first) {
+             ASSERT_NO_FATAL_FAILURE(LoseTheEndOfTheSecondLine(entry, faults, first));
+             faults.Fail(FileCall::Read, "Log_Site_Ch 5[2024-03-05 10-07][000]", EIO);
+             ASSERT_EQ(CheckFile(entry.logFile), 1);
+             ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(4)}), 1);
+         },
+         false},
+        {"a torn header, its removal failing, then the next number",
+         [](ConfigurationEntry& entry, InjectedFaults& faults, std::string& first) {
+             faults.Fail(FileCall::Truncate, "Log_Site_Ch 5[2024-03-05 10-07][000]", EIO);
+             faults.Fail(FileCall::Remove, "Log_Site_Ch 5[2024-03-05 10-07][000]", EIO);
+             {
+                 FileSizeCeiling ceiling(std::string(kExpectedHeaders[OUTPUT_FILE_LOG]).size() / 2);
+                 ASSERT_TRUE(ceiling.Set());
+                 EXPECT_EQ(CheckFile(entry.logFile), 0);
+             }
+             first = OutputFileName(entry.logFile);
+             ASSERT_EQ(CheckFile(entry.logFile), 1);
+             ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(1)}), 1);
+         },
+         true},
+    };
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    Io.fileMode = FILE_MODE_EVERY_MINUTE;
+    const std::string folder = temp_ / "out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        ASSERT_TRUE(SetClockStartTime(2024, 3, 5, 10, 7, 30));
+        const std::string first = folder + "/Log_Site_Ch 5[2024-03-05 10-07][000].csv";
+        // The first process tells by its status whether it failed itself.
+        const ::testing::TestResult& result =
+            *::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int parts = result.total_part_count();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ConfigurationEntry entry = Entry("Ch 5");
+            {
+                InjectedFaults faults;
+                std::string torn;
+                c.tear(entry, faults, torn);
+                if (torn != first || OutputFileName(entry.logFile) == first) {
+                    ADD_FAILURE() << "the entry did not go on in another file";
+                }
+                // The cycles end, the cut failing still; the process goes.
+                EndOutputFile(entry.measurementFile);
+                EndOutputFile(entry.logFile);
+            }
+            bool failed = false;
+            for (int i = parts; i < result.total_part_count(); ++i) {
+                failed = failed || result.GetTestPartResult(i).failed();
+            }
+            std::fflush(nullptr);
+            _exit(failed ? 1 : 0);
+        }
+        if (WaitForChild(child, 30000) != 0) {
+            ADD_FAILURE() << "the first process failed";
+            continue;
+        }
+        const std::vector<std::string> left = CsvNamesIn(folder);
+        ASSERT_EQ(left.size(), 2u);
+        const std::string newer = folder + "/" + left[1];
+        const std::string newerText = ReadWholeFile(newer);
+        const std::string torn = ReadWholeFile(first);
+        ASSERT_TRUE(torn.size() < 2 || torn.substr(torn.size() - 2) != "\r\n")
+            << "the first process left it torn: " << torn;
+
+        QvxInstrument instrument;
+        instrument.siteName = "Site";
+        std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+        CutBackFilesOfEarlierCycles(entries, instrument);
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(first)) << ReadWholeFile(first);
+        } else {
+            EXPECT_EQ(ReadWholeFile(first), header + NumberedLine(1));
+        }
+        EXPECT_EQ(ReadWholeFile(newer), newerText) << "the newest file untouched";
+        EXPECT_EQ(FileNamesIn(folder).size(), c.removed ? 1u : 2u) << "nothing is owed any more";
+    }
+    std::filesystem::remove_all(folder);
 }
