@@ -91,8 +91,8 @@ TEST_F(SettingsTest, ALoadOnAWorkerAsksItsDialogsThereWhileTheMainThreadGoesOn) 
         ScriptedResponder& responder;
         ~ReleaseAtEnd() { responder.Release(); }
     } releaseAtEnd{responder};
-    ASSERT_TRUE(LoadingThread::StepUntil([&responder] { return !responder.AskedPopups().empty(); },
-                                         step));
+    ASSERT_TRUE(
+        LoadingThread::StepUntil([&responder] { return !responder.AskedPopups().empty(); }, step));
     step();
     EXPECT_EQ(load.Result(), -1) << "the load went on past its open dialog";
     responder.Release();
