@@ -87,7 +87,7 @@ set(ORVANE_PROGRAM_A orvane-basic)
 # orvane_compile_once(<source> <flags>)
 # Every source of the build is compiled in one place, with one set of flags.
 # The helpers that compile a source (orvane_module, orvane_objects,
-# orvane_fixture) record it here with the flags they give it: a second caller
+# orvane_fixture, orvane_record_sources) record it here with the flags they give it: a second caller
 # that names the same file with other flags stops the configure step, since
 # it would otherwise be compiled twice, each program taking one of the two
 # without a word. <flags> names the caller's settings, or the one library
@@ -109,6 +109,27 @@ function(orvane_compile_once source flags)
             "Code that several programs share is a library that they link: a module's "
             "library, or a fixture library (orvane_fixture) for the tests.")
   endif()
+endfunction()
+
+# orvane_record_sources(<target>)
+# For a library or program made with add_library or add_executable outside
+# the helpers (the records, the test support, the simulator's model, the
+# benchmarks' shared code, the programs' main and edition units): records
+# each of its sources as compiled by it (orvane_compile_once), so that a test
+# that names one of them too stops the configure step as for a module's.
+function(orvane_record_sources target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(owner "the program ${target}")
+  else()
+    set(owner "the library ${target}")
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(c|cc|cpp)$" AND NOT source MATCHES "^\\$<")
+      orvane_compile_once(${source} "${owner}")
+    endif()
+  endforeach()
 endfunction()
 
 # orvane_module(<target> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])

@@ -1,9 +1,18 @@
 #pragma once
 
-// The program's one clock. Every wait (sleeps, measurement steps, retry
-// slices, settle waits, timers) and every time of day (active periods, file
-// names, rotation) goes through it, so that the demo and the tests can run the
-// program faster than real time with no test-only branch in the modules.
+// The program's one clock. The program's own waits (sleeps, measurement
+// steps, polls of the instrument, retry slices and countdowns, settle waits,
+// the panels' timers) and every time of day (active periods, file names,
+// rotation) go through it, so that the demo and the tests can run the program
+// faster than real time with no test-only branch in the modules.
+//
+// The waits for another device or process to answer stay in real time: the
+// SNMP reply time-out of a session, the ping, the TS router's TCP connect and
+// replies, the session end's wait for a connect (which counts one such
+// time-out) and the grace of a started program to end. A device answers no
+// faster for the scale, so a scaled time-out would make a slow answer on a
+// busy machine a failure; at a small scale, a device that has stopped
+// answering costs each request its full real time-out.
 //
 // The time scale is read once from ORVANE_TIME_SCALE (a positive number; 0.01
 // makes a 10 s wait last 0.1 s). The time of day starts at the real local time,

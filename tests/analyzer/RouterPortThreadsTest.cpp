@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "AnalyzerFixture.h"
@@ -63,9 +65,26 @@ class RouterPortThreads : public AnalyzerTest {
 TEST_F(RouterPortThreads, TheCyclesMoveThePortWhileTheOverviewReadsIt) {
     std::atomic<int> applied{0};
     std::atomic<bool> done{false};
+    // Halfway through, the cycles wait until the overview has been drawn
+    // since their first apply, so that a redraw falls among the applies
+    // whatever the scheduler runs first.
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    int redraws = 0;
+    bool redrawnAmongTheApplies = false;
     std::thread cycles([&] {
+        int redrawsAtFirstApply = 0;
         // As the measurement thread steps through its two entries.
         for (int k = 0; k < kApplies; ++k) {
+            if (k == 1) {
+                std::lock_guard<std::mutex> guard(gateMutex);
+                redrawsAtFirstApply = redraws;
+            }
+            if (k == kApplies / 2) {
+                std::unique_lock<std::mutex> lock(gateMutex);
+                redrawnAmongTheApplies = gateChanged.wait_for(
+                    lock, std::chrono::seconds(60), [&] { return redraws > redrawsAtFirstApply; });
+            }
             const int index = k % 2 + 1;
             context_.currentIndex = index;
             context_.currentEntry = context_.entries[static_cast<std::size_t>(index - 1)];
@@ -77,14 +96,17 @@ TEST_F(RouterPortThreads, TheCyclesMoveThePortWhileTheOverviewReadsIt) {
     // The user-interface thread redraws the overview meanwhile, bounded
     // in time should the cycles hang.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int redraws = 0;
     while (!done && std::chrono::steady_clock::now() < limit) {
         ShowInputs();
-        ++redraws;
+        {
+            std::lock_guard<std::mutex> guard(gateMutex);
+            ++redraws;
+        }
+        gateChanged.notify_all();
     }
     cycles.join();
     EXPECT_EQ(applied, kApplies);
-    EXPECT_GT(redraws, 0);
+    EXPECT_TRUE(redrawnAmongTheApplies);
     EXPECT_TRUE(ShownErrors().empty());
     // The last entry applied was the one on port 2.
     EXPECT_EQ(Router.analyzerIndex, 0);

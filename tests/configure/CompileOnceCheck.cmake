@@ -12,7 +12,8 @@ set(cases
     "fixture|fixture|stops"
     "module|test|stops"
     "test|module|stops"
-    "fixture|linked|configures")
+    "fixture|linked|configures"
+    "support|test-other|stops")
 
 set(project ${CMAKE_CURRENT_LIST_DIR}/compile-once)
 set(failed 0)
@@ -35,12 +36,19 @@ foreach(case IN LISTS cases)
   else()
     # CMake folds a message's lines at its spaces.
     string(REGEX REPLACE "[ \n]+" " " flat "${output}")
-    string(FIND "${flat}" "Shared.cpp is compiled once, for ${project}/CMakeLists.txt"
-                first_named)
+    if(first STREQUAL "support")
+      set(shared "support/TempFolder.cpp")
+      get_filename_component(first_list ${CMAKE_CURRENT_LIST_DIR}/../support/CMakeLists.txt
+                             ABSOLUTE)
+    else()
+      set(shared "Shared.cpp")
+      set(first_list ${project}/CMakeLists.txt)
+    endif()
+    string(FIND "${flat}" "${shared} is compiled once, for ${first_list}" first_named)
     string(FIND "${flat}" "and ${project}/second/CMakeLists.txt asks for it" second_named)
     if(status EQUAL 0 OR first_named EQUAL -1 OR second_named EQUAL -1)
       message(SEND_ERROR
-              "${first}, then ${second}: the configure step did not stop on Shared.cpp "
+              "${first}, then ${second}: the configure step did not stop on ${shared} "
               "(status ${status})\n${output}")
       set(failed 1)
     endif()

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "ActivationFixture.h"
@@ -27,6 +29,32 @@ std::string DemoScenario() {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The activation analyses the instrument only once the operator has edited
+// the fields while it ran, so that the edits meet a running connect whatever
+// the scheduler runs first.
+std::mutex gateMutex;
+std::condition_variable gateChanged;
+bool edited = false;
+bool editedBeforeAnalysis = false;
+FunctionStatus (*realGetType)(QvxInstrument*) = nullptr;
+
+FunctionStatus GetTypeAfterAnEdit(QvxInstrument* record) {
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        editedBeforeAnalysis =
+            gateChanged.wait_for(lock, std::chrono::seconds(60), [] { return edited; });
+    }
+    return realGetType(record);
+}
+
+void OpenGate() {
+    {
+        std::lock_guard<std::mutex> guard(gateMutex);
+        edited = true;
+    }
+    gateChanged.notify_all();
+}
+
 }  // namespace
 
 TEST_F(ActivationTest, TheFieldsStoreTheirTextsWhileAConnectReadsThem) {
@@ -35,6 +63,15 @@ TEST_F(ActivationTest, TheFieldsStoreTheirTextsWhileAConnectReadsThem) {
     SetCtrlVal(Gui.mainPanel, TEXT_COMMUNITY, std::string("private"));
     Target(sim.Address(), "private");
     Main.state = STATE_NO_DEVICE;
+    {
+        std::lock_guard<std::mutex> guard(gateMutex);
+        edited = false;
+    }
+    realGetType = DeviceActivationOperations.getType;
+    DeviceActivationOperations.getType = GetTypeAfterAnEdit;
+    struct Restore {
+        ~Restore() { DeviceActivationOperations.getType = realGetType; }
+    } restore;
     ASSERT_EQ(StartActivateConfigurationTable(1), 1);
     // The operator's edits reach the callbacks on the user-interface thread
     // while the activation's steps run, bounded in time should it hang.
@@ -44,9 +81,11 @@ TEST_F(ActivationTest, TheFieldsStoreTheirTextsWhileAConnectReadsThem) {
         onIpChange(Gui.mainPanel, TEXT_QVX_IP, EVENT_VAL_CHANGED, nullptr, 0, 0);
         onCommunityChange(Gui.mainPanel, TEXT_COMMUNITY, EVENT_VAL_CHANGED, nullptr, 0, 0);
         ++edits;
+        OpenGate();
     }
     ASSERT_TRUE(WaitForEnd());
     EXPECT_GT(edits, 0);
+    EXPECT_TRUE(editedBeforeAnalysis);
     EXPECT_NE(Main.state, STATE_NO_DEVICE) << StatusText();
     EXPECT_EQ(Qvx.agentAddress, sim.Address());
     EXPECT_EQ(Qvx.community, "private");

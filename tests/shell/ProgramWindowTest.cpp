@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -388,24 +389,35 @@ TEST(ProgramWindow, AnXServerThatGoesEndsTheProgramAtOnceWithItsRecoveryKept) {
     const pid_t pid = SpawnLogged({copy, settingsPath, "1"}, environment, log);
     ASSERT_GT(pid, 0) << copy;
 
-    // Running: the first lines are in the measurement folder.
-    const auto running = [&] {
-        for (const auto& file : std::filesystem::directory_iterator(temp / "out")) {
-            if (std::filesystem::file_size(file.path()) > 0) {
-                return true;
+    // Running: the first lines are in the measurement folder. A give-up
+    // keeps the screen and tells the program's windows and the folder.
+    auto x = std::make_unique<XScreen>(display->name());
+    const WindowEvidence evidence{[&] { return x->RootShot(); }, log};
+    const bool ran = WaitForWindow(
+        "a line in the measurement folder",
+        [&](WindowSight& seen) {
+            for (const XTopWindow& top : x->StackingOrder()) {
+                seen.found = true;
+                seen.title += (seen.title.empty() ? "\"" : ", \"") + top.title + "\"";
             }
-        }
-        return false;
-    };
-    bool ran = false;
-    for (int i = 0; i < 1200 && !ran; ++i) {
-        ran = running();
-        if (!ran) {
-            usleep(100000);
-        }
-    }
+            std::string files;
+            std::error_code error;
+            bool written = false;
+            for (const auto& file : std::filesystem::directory_iterator(temp / "out", error)) {
+                const auto size = std::filesystem::file_size(file.path(), error);
+                files += " " + file.path().filename().string() + " (" +
+                         (error ? std::string("?") : std::to_string(size)) + " bytes)";
+                written = written || (!error && size > 0);
+            }
+            seen.probe = files.empty() ? "no file in the measurement folder"
+                                       : "the measurement folder:" + files;
+            return written;
+        },
+        evidence, 120000);
+    // The test's own connection goes first: a client of a server that goes
+    // is ended by Xlib.
+    x.reset();
     if (!ran) {
-        ADD_FAILURE() << "no measurement file within 120 s; the program's log:\n" << ReadText(log);
         EndChild(pid);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -45,8 +46,14 @@ class LoadingThread {
     // Runs step on the calling thread until the load has returned, at most
     // a generous while of real time; false when it has not.
     bool WaitWhile(const std::function<void()>& step) {
+        return StepUntil([this] { return result_ != -1; }, step);
+    }
+
+    // Runs step on the calling thread until done() holds, at most a generous
+    // while of real time; false when it does not.
+    static bool StepUntil(const std::function<bool()>& done, const std::function<void()>& step) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (result_ == -1) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
@@ -69,17 +76,28 @@ TEST_F(SettingsTest, ALoadOnAWorkerAsksItsDialogsThereWhileTheMainThreadGoesOn) 
     InstallActivation(true);
     ScriptedResponder responder;
     responder.Accept(FixturePath("dvbt2.cfg"));
-    int reads = 0;
-    LoadingThread load;
-    // The main thread keeps dispatching and reading the panel meanwhile.
-    ASSERT_TRUE(load.WaitWhile([&reads] {
+    // The operator leaves the file chooser open until the main thread has
+    // dispatched and read the panel while it shows: the main thread goes on
+    // whatever the scheduler runs first.
+    responder.Hold();
+    const auto step = [] {
         DispatchPending();
         Cell(1, 3);
         ControlText(TEXT_QVX_IP);
-        ++reads;
-    }));
+    };
+    LoadingThread load;
+    // An assertion that gives up lets the load go on, so that it can be joined.
+    struct ReleaseAtEnd {
+        ScriptedResponder& responder;
+        ~ReleaseAtEnd() { responder.Release(); }
+    } releaseAtEnd{responder};
+    ASSERT_TRUE(
+        LoadingThread::StepUntil([&responder] { return !responder.AskedPopups().empty(); }, step));
+    step();
+    EXPECT_EQ(load.Result(), -1) << "the load went on past its open dialog";
+    responder.Release();
+    ASSERT_TRUE(load.WaitWhile(step));
     EXPECT_EQ(load.Result(), 1);
-    EXPECT_GT(reads, 0);
     const std::vector<ScriptedResponder::Asked> asked = responder.AskedPopups();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].threadId, load.Id());

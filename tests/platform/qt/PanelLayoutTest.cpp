@@ -62,6 +62,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -97,6 +98,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "VikinxSim.h"
+#include "WindowEvidence.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -485,8 +487,10 @@ class Window {
         QTest::mouseClick(widget, Qt::LeftButton);
     }
     void Click(int control) const { Click(Gui.mainPanel, control); }
-    static bool Until(const std::function<bool()>& done, int ms = 60000) {
-        return QTest::qWaitFor(done, ms);
+    // A wait that gives up keeps the screen and names its line.
+    static bool Until(const std::function<bool()>& done, int ms = 60000,
+                      std::source_location where = std::source_location::current()) {
+        return WaitForState(done, ms, where);
     }
     static std::string Status() {
         std::string text;
@@ -791,7 +795,7 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     Window window(view);
     view.Refresh();
     ASSERT_NE(view.PanelWidget(Gui.mainPanel), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
+    ASSERT_TRUE(WaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
     Answers answers;
 
     // The retried texts, for the editor's copy of the status field.
@@ -991,13 +995,22 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     })) << message;
     check(Gui.mainPanel, "file message, one reason");
     {
+        // The planted reasons go to the next files that open, one each, so
+        // that every one of them shows whichever files the cycles reach.
         std::lock_guard<std::mutex> guard(faultMutex);
         severalReasons = true;
+        faultedPaths.clear();
     }
     RemoveOutputFiles(output.path());
+    // Judged once every planted reason shows, so that the longest is among
+    // them.
     ASSERT_TRUE(Window::Until([&] {
-        return FileMessage(message) && message.find(" files: ") != std::string::npos &&
-               message.find("; ") != std::string::npos;
+        if (!FileMessage(message) || message.find(" files: ") == std::string::npos) {
+            return false;
+        }
+        return std::all_of(std::begin(kReasons), std::end(kReasons), [&](int reason) {
+            return message.find(strerrordesc_np(reason)) != std::string::npos;
+        });
     })) << message;
     check(Gui.mainPanel, "file message, several reasons");
     // Each lost file opens again at its entry's next measurement, and the
