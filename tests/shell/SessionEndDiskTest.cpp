@@ -173,6 +173,8 @@ TEST(SessionEndDisk, SigtermWhileAThreadIsHeldEndsWithinTheLimitFreeingNothingUn
         setenv("ORVANE_HEADLESS", "1", 1);
         setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
         ClearRecoverStatuses();
+        // The operator waits for this program's window, not the last case's.
+        Main.windowHandle = 0;
         // Blocked before the operator's thread starts, so that SIGTERM
         // reaches the program only through its watch, as in the programs.
         ASSERT_TRUE(StartSessionEndWatch());
