@@ -48,9 +48,14 @@ int RequestedRow() {
     return Table.requestedRow;
 }
 
+// The thread's last touch of anything: a waiter that sees the request gone
+// (the end of the session) finds the thread done with the signal too, and
+// may let the program end at once. Without Measure.lock, which the thread
+// would otherwise still be releasing: the one who clears is the one thread
+// that applies, and a click that reads the request under the lock sees it
+// either still set (and starts nothing) or gone.
 void ClearRequest() {
-    std::lock_guard<OwnedLock> guard(Measure.lock);
-    Table.requestedRow = 0;
+    Measure.wake.Notify([] { Table.requestedRow = 0; });
 }
 
 // Whether two entries are the same configuration apart from where they

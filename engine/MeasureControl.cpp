@@ -3,9 +3,12 @@
 
 #include "MeasureControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Edition.h"
 #include "GuiRecord.h"
@@ -57,30 +60,39 @@ bool CyclesLive() {
     return Measure.threadCount > 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0;
 }
 
-// The limit of a stop's waits: none until the session ends, then
+// The limit of a stop's waits: the deadline of the end of the session when
+// it is given one; otherwise none until the session ends, then
 // kEndSessionWaitMs from the moment the stop first sees it ending.
 class SessionEndLimit {
   public:
-    bool Passed() {
-        if (Measure.endingSession == 0) {
-            return false;
-        }
-        const double now = ClockSeconds();
-        if (since_ < 0) {
-            since_ = now;
-        }
-        return (now - since_) * 1000.0 >= kEndSessionWaitMs;
-    }
+    SessionEndLimit() = default;
+    explicit SessionEndLimit(const SessionEndDeadline& deadline) : deadline_(&deadline) {}
+
+    bool Passed() { return Ending() && Left() == 0; }
+    // A wait of at most sliceMs that ends by the limit.
+    int SliceMs(int sliceMs) { return Ending() ? std::min(sliceMs, Left()) : sliceMs; }
+    bool Ending() const { return deadline_ != nullptr || Measure.endingSession != 0; }
 
   private:
-    double since_ = -1;
+    int Left() {
+        if (deadline_ != nullptr) {
+            return deadline_->LeftMs();
+        }
+        if (!own_) {
+            own_.emplace();
+        }
+        return own_->LeftMs();
+    }
+
+    const SessionEndDeadline* deadline_ = nullptr;
+    std::optional<SessionEndDeadline> own_;
 };
 
 // Takes Measure.lock for the stop: without a limit, unless the session
 // ends; then the stop takes it only as long as the limit lasts, and goes on
 // without it after that.
 void TakeMeasureLock(std::unique_lock<OwnedLock>& guard, SessionEndLimit& limit) {
-    if (Measure.endingSession == 0) {
+    if (!limit.Ending()) {
         guard.lock();
         return;
     }
@@ -88,7 +100,7 @@ void TakeMeasureLock(std::unique_lock<OwnedLock>& guard, SessionEndLimit& limit)
         if (limit.Passed()) {
             return;
         }
-        Sleep(kLockPollMs);
+        Sleep(limit.SliceMs(kLockPollMs));
     }
 }
 
@@ -228,6 +240,34 @@ std::unique_ptr<MeasureThreadContext> TakeGroup(ConfigurationList& working) {
     return context;
 }
 
+// The stop's steps, each wait bounded by the limit.
+void StopWithin(SessionEndLimit& limit) {
+    {
+        std::unique_lock<OwnedLock> guard(Measure.lock, std::defer_lock);
+        TakeMeasureLock(guard, limit);
+        while (guard.owns_lock() && Table.requestedRow != 0 && !limit.Passed()) {
+            guard.unlock();
+            Sleep(limit.SliceMs(kRequestedRowPollMs));
+            TakeMeasureLock(guard, limit);
+        }
+        // Without the lock only when the session ends and a holder kept it
+        // past the limit: the run control and the flag are atomic, and the
+        // threads look at them again at their next test.
+        Measure.runControl = RUN_TERMINATE;
+        Measure.pauseOnErrorPending = 0;
+        Gui.abortRequested = 1;
+    }
+    Measure.wake.Notify();
+    StartProgressIndication(kStoppingThreadsText, kEndedColour, kStoppingDurationMs);
+    // In slices, so that the limit is looked at while no thread ends.
+    while (WaitForMeasureThreadsEnded(limit.SliceMs(kWaitSliceMs)) == 0 && !limit.Passed()) {
+    }
+    if (AgentEdition() && RunningOnWhichQvx() == 1) {
+        MeasureSnmpAgentDeleteAliases();
+    }
+    StopProgressIndication();
+}
+
 }  // namespace
 
 void ReturnToConfigurationTable() {
@@ -357,32 +397,21 @@ void StartMeasurement() {
     SetStartRunning(0);
 }
 
+SessionEndDeadline::SessionEndDeadline() : end_(ClockSeconds() + kEndSessionWaitMs / 1000.0) {}
+
+int SessionEndDeadline::LeftMs() const {
+    const double left = (end_ - ClockSeconds()) * 1000.0;
+    return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+}
+
 void StopMeasurement() {
     SessionEndLimit limit;
-    {
-        std::unique_lock<OwnedLock> guard(Measure.lock, std::defer_lock);
-        TakeMeasureLock(guard, limit);
-        while (guard.owns_lock() && Table.requestedRow != 0 && !limit.Passed()) {
-            guard.unlock();
-            Sleep(kRequestedRowPollMs);
-            TakeMeasureLock(guard, limit);
-        }
-        // Without the lock only when the session ends and a holder kept it
-        // past the limit: the run control and the flag are atomic, and the
-        // threads look at them again at their next test.
-        Measure.runControl = RUN_TERMINATE;
-        Measure.pauseOnErrorPending = 0;
-        Gui.abortRequested = 1;
-    }
-    Measure.wake.Notify();
-    StartProgressIndication(kStoppingThreadsText, kEndedColour, kStoppingDurationMs);
-    // In slices, so that the limit is looked at while no thread ends.
-    while (WaitForMeasureThreadsEnded(kWaitSliceMs) == 0 && !limit.Passed()) {
-    }
-    if (AgentEdition() && RunningOnWhichQvx() == 1) {
-        MeasureSnmpAgentDeleteAliases();
-    }
-    StopProgressIndication();
+    StopWithin(limit);
+}
+
+void StopMeasurementBy(const SessionEndDeadline& deadline) {
+    SessionEndLimit limit(deadline);
+    StopWithin(limit);
 }
 
 int SetMeasureRunControl(int runControl) {

@@ -55,10 +55,23 @@ void Init_MeasureControl();
 // threads. A stop that came first (RUN_TERMINATE) cancels it before it
 // changes anything; a stop during it ends the threads it created.
 void StartMeasurement();
-// The end of the session waits this long (program time) for each kind of
-// thread it ends; a thread inside one long request may take a while, but one
-// stuck in a request must not keep the program from ending.
+// The end of the session's limit (program time): a thread inside one long
+// request may take a while, but one stuck in a request or a write must not
+// keep the program from ending.
 inline constexpr int kEndSessionWaitMs = 60000;
+
+// The one deadline of the end of the session, kEndSessionWaitMs from its
+// making: every wait of the end takes what is left of it, so that the waits
+// together never take longer than the limit.
+class SessionEndDeadline {
+  public:
+    SessionEndDeadline();
+    // Program milliseconds left; 0 once the deadline has passed.
+    int LeftMs() const;
+
+  private:
+    double end_;
+};
 
 // Ends every measurement thread and returns when none is left and the
 // program is back in the configuration table. Waits for a row's apply and a
@@ -67,6 +80,9 @@ inline constexpr int kEndSessionWaitMs = 60000;
 // kEndSessionWaitMs in all, for Measure.lock as for the threads, and leaves
 // behind a thread that has not ended by then.
 void StopMeasurement();
+// The same for the end of the session, whose deadline bounds every wait of
+// the stop.
+void StopMeasurementBy(const SessionEndDeadline& deadline);
 
 // The commands' way to change the run control while cycles may run (pause
 // RUN_PAUSE, stop RUN_STOP, continue and restart RUN_ACTIVE): under

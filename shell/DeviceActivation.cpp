@@ -1,8 +1,6 @@
 #include "DeviceActivation.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -65,18 +63,13 @@ constexpr std::initializer_list<int> kLockedControls = {
     TEXT_QVX_IP,           TEXT_COMMUNITY, PICTUREBUTTON_LOAD, PICTUREBUTTON_RUN,
     PICTUREBUTTON_SET_QVX, RING_ROUTER,    TEXT_ROUTER_IP,     TEXT_ROUTER_COMMUNITY};
 
-// The longest the end of the session waits for an activation to give up:
-// one instrument request that has to time out, and more.
-constexpr auto kEndWait = std::chrono::seconds(30);
-
 std::atomic<bool> running{false};
 std::atomic<bool> endRequested{false};
 // Read by the thread that ran the activation, after it: the settings loader.
 thread_local bool endedOnRequest = false;
 // Never destroyed: a detached activation may still release itself while the
 // process ends.
-std::mutex& endMutex = *new std::mutex;
-std::condition_variable& endCondition = *new std::condition_variable;
+WakeSignal& ended = *new WakeSignal;
 
 bool TakeActivation() {
     bool expected = false;
@@ -88,11 +81,7 @@ bool TakeActivation() {
 }
 
 void ReleaseActivation() {
-    {
-        std::lock_guard<std::mutex> guard(endMutex);
-        running = false;
-    }
-    endCondition.notify_all();
+    ended.Notify([] { running = false; });
 }
 
 void SetFieldColour(int control, int colour) {
@@ -407,11 +396,10 @@ int DeviceActivationEndedOnRequest() {
     return endedOnRequest ? 1 : 0;
 }
 
-int EndDeviceActivation() {
+int EndDeviceActivation(int timeoutMs) {
     if (!running) {
         return 1;
     }
     endRequested = true;
-    std::unique_lock<std::mutex> lock(endMutex);
-    return endCondition.wait_for(lock, kEndWait, [] { return !running; }) ? 1 : 0;
+    return ended.WaitUntil(timeoutMs, [] { return !running.load(); }) ? 1 : 0;
 }

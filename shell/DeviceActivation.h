@@ -44,8 +44,8 @@ int DeviceActivationEndedOnRequest();
 // For the end of the session: asks a running activation to give up its
 // steps (it does so after the operation under way; a retry wait ends at
 // once while the session ends) and returns once it has ended, 1, or after
-// 30 s, 0. Any thread but the activation's own.
-int EndDeviceActivation();
+// timeoutMs of program time, 0. Any thread but the activation's own.
+int EndDeviceActivation(int timeoutMs);
 
 // The instrument operations that the steps run, in their order. They are
 // the detection operations of QvxControl.h; tests put a wrapper in place of

@@ -298,6 +298,11 @@ void RegisterMainPanelCallbacks() {
 }
 
 void EndSession() {
+    // One deadline for every wait below: each takes what the ones before it
+    // left, so that a thread held in one of them (a start held by a disk that
+    // stopped answering is waited for by the stop and the button threads
+    // both) does not keep the program for the limit again.
+    const SessionEndDeadline deadline;
     // Nobody answers a popup once the event loop has returned: the ones the
     // workers wait on, and any they ask from now on, end as their cancel or
     // No, so that every worker waited for below comes back.
@@ -307,23 +312,38 @@ void EndSession() {
     // activation's too, ends within its slice.
     Measure.endingSession = 1;
     Measure.wake.Notify();
-    EndDeviceActivation();
+    // Each wait says whether what it waited for ended by the deadline; only
+    // one that ran out may leave a thread behind. A thread that ended in
+    // time, or that nothing had to wait for, leaves nothing.
+    const bool activationEnded = EndDeviceActivation(deadline.LeftMs()) == 1;
     // A start that the run button asked for and that has not begun yet is
     // cancelled by the stop as well.
     if (Measure.threadCount != 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0 ||
         CycleStartClaimed() != 0) {
-        StopMeasurement();
+        StopMeasurementBy(deadline);
     }
-    WaitForButtonThreads(kEndSessionWaitMs);
-    WaitForOfflineOperation();
-    Measure.wake.WaitUntil(kEndSessionWaitMs, [] { return SnmpResponseTimerThreads() == 0; });
+    const bool buttonThreadsEnded = WaitForButtonThreads(deadline.LeftMs()) == 1;
+    const bool offlineOperationEnded = WaitForOfflineOperation(deadline.LeftMs()) == 1;
+    // A row's apply outside the cycles (its retries end as the session ends).
+    const bool applyEnded =
+        Measure.wake.WaitUntil(deadline.LeftMs(), [] { return Table.requestedRow == 0; });
+    const bool timersEnded =
+        Measure.wake.WaitUntil(deadline.LeftMs(), [] { return SnmpResponseTimerThreads() == 0; });
     StopProgressIndication();
     // A thread left behind (stuck in a request or in a write to a disk that
     // stopped answering) may still come back before the process is gone:
     // for it the session is still ending, so that it keeps the recovery
-    // state as it stands and gives up its requests at once.
-    if (Measure.threadCount == 0 && Measure.startRunning == 0 && Measure.teardownRunning == 0 &&
-        ButtonThreadsRunning() == 0) {
+    // state as it stands and gives up its requests at once. Left behind is
+    // a thread waited for until the deadline that still runs; the cycles'
+    // threads always count, since none may run on under a teardown.
+    const bool cyclesLeft =
+        Measure.threadCount != 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0;
+    const bool leftBehind = cyclesLeft || (!activationEnded && DeviceActivationRunning() != 0) ||
+                            (!buttonThreadsEnded && ButtonThreadsRunning() != 0) ||
+                            (!offlineOperationEnded && OfflineOperationRunning() != 0) ||
+                            (!applyEnded && Table.requestedRow != 0) ||
+                            (!timersEnded && SnmpResponseTimerThreads() != 0);
+    if (!leftBehind) {
         Measure.endingSession = 0;
     }
 }

@@ -1,12 +1,11 @@
 #include "OfflineConfiguration.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <string>
 
+#include "Clock.h"
 #include "DeviceActivation.h"
 #include "GuiControl.h"
 #include "GuiRecord.h"
@@ -49,22 +48,13 @@ constexpr const char* kWaitingForDevice = ">>> Waiting for valid device configur
 constexpr std::initializer_list<int> kConnectionFields = {TEXT_QVX_IP, TEXT_COMMUNITY,
                                                           TEXT_ROUTER_IP, TEXT_ROUTER_COMMUNITY};
 
-// The longest the end of the session waits for an operation: with its
-// questions answered by the session's end, it has only the table to change.
-constexpr auto kEndWait = std::chrono::seconds(30);
-
 std::atomic<bool> running{false};
 // Never destroyed: a detached operation may still release itself while the
 // process ends.
-std::mutex& endMutex = *new std::mutex;
-std::condition_variable& endCondition = *new std::condition_variable;
+WakeSignal& ended = *new WakeSignal;
 
 void ReleaseOperation() {
-    {
-        std::lock_guard<std::mutex> guard(endMutex);
-        running = false;
-    }
-    endCondition.notify_all();
+    ended.Notify([] { running = false; });
 }
 
 bool TakeOperation() {
@@ -238,7 +228,6 @@ int OfflineOperationRunning() {
     return running ? 1 : 0;
 }
 
-int WaitForOfflineOperation() {
-    std::unique_lock<std::mutex> lock(endMutex);
-    return endCondition.wait_for(lock, kEndWait, [] { return !running; }) ? 1 : 0;
+int WaitForOfflineOperation(int timeoutMs) {
+    return ended.WaitUntil(timeoutMs, [] { return !running.load(); }) ? 1 : 0;
 }

@@ -37,6 +37,7 @@ int StartBackToConfigurationErrorState();
 // 1 from a start until the operation has ended.
 int OfflineOperationRunning();
 // For the end of the session: returns once no operation runs, 1, or after
-// 30 s, 0. A disconnect waits for the operator's answer; once the session's
-// end has closed the popups its question ends as "No".
-int WaitForOfflineOperation();
+// timeoutMs of program time, 0. A disconnect waits for the operator's
+// answer; once the session's end has closed the popups its question ends as
+// "No".
+int WaitForOfflineOperation(int timeoutMs);

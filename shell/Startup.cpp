@@ -222,6 +222,13 @@ int StartUpProgram(int argc, char** argv) {
 
 void TearDownProgram() {
     EndSession();
+    // A thread left behind comes back into the panels, the event texts and
+    // the sub-agent's tree when its request or write returns: nothing of
+    // them is freed under it. The process ends without them, its recovery
+    // state kept for the next start.
+    if (ThreadsLeftBehind()) {
+        return;
+    }
     DiscardPanel(Gui.mainPanel);
     DiscardPanel(Gui.apePanel);
     DiscardPanel(Gui.ipPresetsPanel);

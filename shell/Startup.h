@@ -29,7 +29,9 @@ bool ThreadsLeftBehind();
 // loaded (the panels loaded before stay loaded). Started with a recover
 // file (two arguments), it starts the recovery; otherwise, when
 // ORVANE_SETTINGS_FILE names a settings file, it loads that file on a button
-// thread, as the Load button does without its dialog.
+// thread, as the Load button does without its dialog. TearDownProgram ends
+// the session, then frees the panels, the event texts and the sub-agent;
+// when the end left a thread behind (ThreadsLeftBehind) it frees nothing.
 int StartUpProgram(int argc, char** argv);
 void TearDownProgram();
 

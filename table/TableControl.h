@@ -19,9 +19,13 @@ struct TableRecord {
     // the cycles' threads switch the layouts and read them too.
     std::atomic<int> rows{0};
     std::atomic<Point> activeCell{
-        Point{0, 0}};      // last active cell right of column 3: the fill source
-    int contextRow = 0;    // row of the last right click; 0 none
-    int requestedRow = 0;  // row whose status picture was clicked; under Measure.lock
+        Point{0, 0}};    // last active cell right of column 3: the fill source
+    int contextRow = 0;  // row of the last right click; 0 none
+    // Row whose status picture was clicked, 0 none: set under Measure.lock,
+    // and cleared by its apply as that thread's last step under
+    // Measure.wake, so that the end of the session may wait for it; atomic,
+    // so that the wait may read it without the lock.
+    std::atomic<int> requestedRow{0};
     int copiedRow = 0;     // row that "Copy" remembered; 0 none
     int undoPosition = 0;  // 1-based position in the undo history; 0 empty
     int control = 0;       // the table in use

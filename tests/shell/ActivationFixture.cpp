@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Clock.h"
 #include "DeviceActivation.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -32,8 +33,12 @@ void ActivationTest::SetUp() {
     Gui.abortRequested = 0;
 }
 
+int ActivationTest::EndWaitMs() {
+    return static_cast<int>(30000 / ClockScale());
+}
+
 void ActivationTest::TearDown() {
-    EndDeviceActivation();
+    EndDeviceActivation(EndWaitMs());
     StopProgressIndication();
     TearDownProgram();
     Qvx.analyzerCount = 0;

@@ -21,6 +21,10 @@ class ActivationTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // How long a test's end waits for an activation or an offline operation
+    // to give up: 30 s of real time, in program milliseconds.
+    static int EndWaitMs();
+
     // The instrument the next activation connects to.
     static void Target(const std::string& address, const std::string& community);
 

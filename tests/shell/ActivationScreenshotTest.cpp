@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "Clock.h"
 #include "DeviceActivation.h"
 #include "Edition.h"
 #include "GuiRecord.h"
@@ -122,7 +123,7 @@ TEST(ActivationScreenshots, ConnectedToTheDemoAndRetryingAFailure) {
     ASSERT_EQ(abortShown, 1);
     Shot(view, program + "-retry");
     EXPECT_TRUE(view.ControlWidget(Gui.mainPanel, BUTTON_SNMP_ERROR)->isVisible());
-    EndDeviceActivation();
+    EndDeviceActivation(static_cast<int>(30000 / ClockScale()));
 
     {
         QvxSim sim(Demo());

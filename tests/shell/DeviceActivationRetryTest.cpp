@@ -206,7 +206,7 @@ TEST_F(ActivationTest, TheEndOfTheSessionEndsAnActivationThatRetries) {
     ASSERT_EQ(StartActivateConfigurationTable(1), 1);
     ASSERT_TRUE(WaitForError(">>> Instrument not found."));
     EXPECT_EQ(StartActivateConfigurationTable(1), 0) << "one activation at a time";
-    EndDeviceActivation();
+    EndDeviceActivation(EndWaitMs());
     EXPECT_EQ(DeviceActivationRunning(), 0);
     EXPECT_EQ(Main.state, STATE_NO_DEVICE);
     EXPECT_EQ(StatusText(), kWaiting);

@@ -48,7 +48,7 @@ std::string Demo() {
 class DisconnectTest : public ActivationTest {
   protected:
     void TearDown() override {
-        WaitForOfflineOperation();
+        WaitForOfflineOperation(EndWaitMs());
         ActivationTest::TearDown();
         Main.offlineMode = 0;
     }

@@ -23,10 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kScale = 0.02;
+constexpr double kScale = 0.05;
 // The session's limit of the program (a minute of program time), in real
-// seconds.
+// seconds, and how far past it the end may come on a loaded machine: twice
+// the limit breaks it.
 constexpr double kSessionLimit = 60.0 * kScale;
+constexpr double kMargin = kSessionLimit / 2;
 // The longest any one state may take to come.
 constexpr int kStateLimitMs = 60000;
 
@@ -56,7 +58,7 @@ class FrozenDiskTest : public SpawnedProgramTest {
   protected:
     void SetUp() override {
         SpawnedProgramTest::SetUp();
-        environment_.push_back("ORVANE_TIME_SCALE=0.02");
+        environment_.push_back("ORVANE_TIME_SCALE=" + std::to_string(kScale));
         environment_.push_back("ORVANE_START_TIME=2009-03-10 10:00:00");
     }
 
@@ -122,7 +124,7 @@ TEST_F(FrozenDiskTest, SigtermEndsTheProgramButTheWritesTheKernelHolds) {
         kStateLimitMs);
     const double took = SecondsSince(sent);
     EXPECT_TRUE(ended) << "threads still waiting: " << ThreadStates(pid_);
-    EXPECT_LT(took, kSessionLimit + 20.0) << "the session's limit is " << kSessionLimit << " s";
+    EXPECT_LT(took, kSessionLimit + kMargin) << "the session's limit is " << kSessionLimit << " s";
 
     const auto thawed = Clock::now();
     ASSERT_TRUE(disk.Thaw());

@@ -43,7 +43,7 @@ constexpr int kIdleGrey = 0xE0E0E0;  // MakeColor(224, 224, 224)
 class OfflineTest : public ActivationTest {
   protected:
     void TearDown() override {
-        WaitForOfflineOperation();
+        WaitForOfflineOperation(EndWaitMs());
         LoadSettingsActivationHook = [] {};
         LoadSettingsShowInputsHook = [] {};
         ActivationTest::TearDown();

@@ -1,8 +1,9 @@
 // The end of the session during running cycles: the program, started as its
 // programs start it (headless), connects to the instrument that its
 // connection field names from the environment, runs the cycles, and gets
-// SIGTERM. Every CSV line written before stays whole, and the recovery
-// state that a restart after a reboot needs is not cleared.
+// SIGTERM. Every CSV line written before stays whole, the recovery state
+// that a restart after a reboot needs is not cleared, and with no thread left
+// behind the program is torn down.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,9 @@ TEST(SessionEnd, SigtermDuringTheCyclesKeepsTheLinesAndTheRecoveryState) {
     EXPECT_EQ(stateAfterConnect, STATE_READY);
     ASSERT_GE(linesBeforeEnd, 2);
     EXPECT_EQ(Measure.threadCount, 0);
+    // Every thread ended in time (the response indicator's too): the
+    // teardown freed the program's records, none was kept for a thread.
+    EXPECT_FALSE(ThreadsLeftBehind()) << "a healthy end counted a thread as left behind";
     const CsvLines after = ReadMeasureFiles(output.path());
     EXPECT_TRUE(after.whole);
     EXPECT_GE(after.data, linesBeforeEnd.load());
