@@ -8,8 +8,7 @@
 //
 // The waits for another device or process to answer stay in real time: the
 // SNMP reply time-out of a session, the ping, the TS router's TCP connect and
-// replies, the session end's wait for a connect (which counts one such
-// time-out) and the grace of a started program to end. A device answers no
+// replies and the grace of a started program to end. A device answers no
 // faster for the scale, so a scaled time-out would make a slow answer on a
 // busy machine a failure; at a small scale, a device that has stopped
 // answering costs each request its full real time-out.
