@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "UiTable.h"
 #include "UserInterface.h"
@@ -655,13 +657,13 @@ class CellDelegate : public QStyledItemDelegate {
         painter->restore();
     }
 
-    static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option,
-                            const CellSnapshot& cell) {
+    void PaintButton(QPainter* painter, const QStyleOptionViewItem& option,
+                     const CellSnapshot& cell) const {
         PaintBackground(painter, option, cell);
         QStyleOptionButton button;
         button.rect = option.rect.adjusted(1, 1, -1, -1);
-        button.palette = option.palette;
-        button.palette.setColor(QPalette::Button, ToQColor(cell.buttonColor));
+        button.palette = ButtonPalette(option.palette, ToQColor(cell.buttonColor));
+        button.palette.setCurrentColorGroup(option.palette.currentColorGroup());
         button.state = QStyle::State_Raised;
         if (!cell.dimmed) {
             button.state |= QStyle::State_Enabled;
@@ -678,6 +680,28 @@ class CellDelegate : public QStyledItemDelegate {
         painter->setPen(cell.dimmed ? kDimmedText : ToQColor(cell.textColor));
         DrawLine(painter, TextRoom(option.rect, cell), fitted, Qt::AlignHCenter);
         painter->restore();
+    }
+
+    // The style keeps the bevels it draws in the pixmap cache under the
+    // palette's cache key, and a palette changed by a colour takes a new key:
+    // one made afresh at every paint would add an entry (and its key text,
+    // which outlives the image) at every repaint of every button. The same
+    // look is drawn with the same palette object, so its key repeats.
+    const QPalette& ButtonPalette(const QPalette& base, const QColor& color) const {
+        const ButtonLook look{base.cacheKey(), color.rgba()};
+        auto found = buttonPalettes_.find(look);
+        if (found == buttonPalettes_.end()) {
+            // A table has a few button colours; a palette of the table's
+            // own that changed leaves its looks behind, so the map starts
+            // again rather than grow with each change.
+            if (buttonPalettes_.size() >= kButtonLooks) {
+                buttonPalettes_.clear();
+            }
+            QPalette palette = base;
+            palette.setColor(QPalette::Button, color);
+            found = buttonPalettes_.emplace(look, palette).first;
+        }
+        return found->second;
     }
 
     // Text is drawn straight, fitted to the cell: a running table repaints
@@ -716,7 +740,11 @@ class CellDelegate : public QStyledItemDelegate {
         painter->restore();
     }
 
+    using ButtonLook = std::pair<qint64, QRgb>;
+    static constexpr std::size_t kButtonLooks = 64;
+
     TableMirror* mirror_;
+    mutable std::map<ButtonLook, QPalette> buttonPalettes_;
 };
 
 }  // namespace
