@@ -23,6 +23,7 @@
 #include "QvxHostSwControl.h"
 #include "RecoverRecord.h"
 #include "SettingsFile.h"
+#include "TableCheck.h"
 #include "TableControl.h"
 #include "Threads.h"
 #include "UserInterface.h"
@@ -224,9 +225,18 @@ void QuitThread() {
     if (Table.panel == Gui.apePanel) {
         onApeQuit(Gui.apePanel, ApePanel::PICTUREBUTTON_TABLE, EVENT_COMMIT, nullptr, 0, 0);
     }
-    if (Main.state == STATE_READY && Io.wantToSave != 0) {
-        if (AskYesNo(Main.windowHandle, "Do you want to save your settings?", "Quit program") ==
-            1) {
+    // A table with errors holds the operator's unsaved work as much as a
+    // ready one: it is offered for saving as it stands, or, where the file
+    // could not hold it, the operator may go back to it.
+    const ProgramState now = Main.state;
+    if ((now == STATE_READY || now == STATE_CONFIGURING) && Io.wantToSave != 0) {
+        if (now == STATE_CONFIGURING && !TableFitsSettingsFile()) {
+            if (AskYesNo(Main.windowHandle, kUnsavableChangesQuestion, "Quit program") == 0) {
+                Gui.busyTsv.Set(0);
+                return;
+            }
+        } else if (AskYesNo(Main.windowHandle, "Do you want to save your settings?",
+                            "Quit program") == 1) {
             // A failed or cancelled save does not stop the quit.
             SaveSettings(nullptr);
         }

@@ -46,3 +46,7 @@ inline constexpr const char* kStoppingAllThreadsText = "\n   Stopping all thread
 inline constexpr const char* kReadyForCyclesText = ">>> Ready for cycles...";
 inline constexpr const char* kAutoResumeText = ">>> Auto resuming...\n\n";
 inline constexpr const char* kEndCyclesQuestion = "This will end the cycles. Are you sure?";
+// The quit's question when the table's errors keep it from being saved.
+inline constexpr const char* kUnsavableChangesQuestion =
+    "Your configuration table cannot be saved with its errors.\nYour changes will be "
+    "lost. Do you really want to quit?";

@@ -415,6 +415,38 @@ void Paint(const CheckMark& mark) {
 
 }  // namespace
 
+bool TableFitsSettingsFile() {
+    const TableCheckInputs inputs = ReadCheckInputs();
+    if (inputs.offlineMode == 0) {
+        return true;
+    }
+    // Offline the file names an entry's analyzer by the MAC address its
+    // field holds: a field in use without a valid address of its own would
+    // come back as no analyzer, or as another entry's.
+    ConfigurationList list;
+    GetConfigurationListFromTable(&list);
+    const bool routerFeeds = EDITION == EDITION_TS_ROUTER && !RouterIsIntern(inputs);
+    std::array<bool, 8> inUse{};
+    for (const ConfigurationEntry& entry : list) {
+        const int analyzer = routerFeeds ? inputs.routerAnalyzerIndex : entry.analyzer;
+        if (IsIntegerInRange(analyzer, 0, 7)) {
+            inUse[static_cast<std::size_t>(analyzer)] = true;
+        }
+    }
+    std::array<MacAddress, 8> macs{};
+    for (std::size_t a = 0; a < 8; ++a) {
+        if (inUse[a] && !StringToMacAddress(inputs.analyzerMacTexts[a], macs[a])) {
+            return false;
+        }
+        for (std::size_t b = 0; b < a; ++b) {
+            if (inUse[a] && inUse[b] && MacAreEqual(macs[a], macs[b])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void CheckTable() {
     const int panel = Table.panel;
     const int control = Table.control;

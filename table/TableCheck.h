@@ -17,6 +17,10 @@
 // Reads every row, runs the edition's checks, paints and reports the result.
 void CheckTable();
 
+// Whether a save of the table in use, errors and all, loads back as it
+// stands; its errors come back with it.
+bool TableFitsSettingsFile();
+
 // The active-period editor redraws its week graph after every check of its
 // table; until it installs its own, nothing is redrawn.
 extern std::function<void()> TableUpdateGraphHook;

@@ -97,9 +97,11 @@ PanelWidget::PanelWidget(int handle, QWidget* parent) : QWidget(parent), handle_
 
 void PanelWidget::closeEvent(QCloseEvent* event) {
     // The program decides whether the window goes: the close box is the
-    // panel's close, which commits its close control.
+    // panel's close, which commits its close control. A value typed and not
+    // yet confirmed is the operator's too: it is taken first, so that the
+    // quit sees it as unsaved, and a text its cell refuses keeps the window.
     event->ignore();
-    if (!Applying::Active()) {
+    if (!Applying::Active() && FinishOpenEdit()) {
         PostUserEvent(handle_, 0, EVENT_CLOSE);
     }
 }

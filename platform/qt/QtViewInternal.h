@@ -139,6 +139,11 @@ class PanelWidget : public QWidget {
     Rect modelGeometry_{};
 };
 
+// Ends the operator's open edit as a focus change would, so that what it
+// holds reaches the program first. False when a cell's editor holds a text
+// its cell refuses: that editor keeps it, shows why and has the focus.
+bool FinishOpenEdit();
+
 // Whether a panel's widget shows a tool-tip box of the program's own (a
 // text message sized to its text) at the moment: the toolkit's tool tips
 // over its table stay away meanwhile, so that only one shows.

@@ -1,5 +1,6 @@
 #include "QtViewTable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QHelpEvent>
@@ -1205,6 +1206,34 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
         selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
         table_->setAutoScroll(autoScroll);
     }
+}
+
+// The open edit ends as a focus change ends it: the focus goes from the
+// control to its panel, so that a cell's editor, a number field and a text
+// field give the program what they hold, in the events a click elsewhere
+// gives, before anything the caller posts next.
+bool FinishOpenEdit() {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus != nullptr ? focus->parentWidget() : nullptr; w != nullptr;
+         w = w->parentWidget()) {
+        if (auto* panel = dynamic_cast<PanelWidget*>(w)) {
+            panel->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+    // A text that its cell refuses did not end: it keeps its editor, which
+    // takes the focus back with the reason beside it.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+            if (HoldsRefusedText(edit)) {
+                edit->setFocus(Qt::OtherFocusReason);
+                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
+                ShowRefusal(edit, validator->RefusalOf(edit->text()));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace qtview

@@ -13,6 +13,7 @@
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -56,8 +57,10 @@
 #include "QvxSim.h"
 #include "Registry.h"
 #include "SessionEnd.h"
+#include "SettingsFormat.h"
 #include "Startup.h"
 #include "TableControl.h"
+#include "TableUndo.h"
 #include "TempFolder.h"
 #include "UiTable.h"
 #include "UiView.h"
@@ -313,6 +316,67 @@ class QuitWindow : public ::testing::Test {
         Click(PICTUREBUTTON_RUN);
         ASSERT_TRUE(Until([this] { return ReadMeasureFiles(output_.path()).data >= 2; }));
         ASSERT_EQ(Main.state, STATE_RUNNING);
+    }
+
+    // Saves the settings through the Save button and the file dialog: from
+    // here on nothing is unsaved.
+    void SaveThroughTheWindow(const std::string& path) {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Path, path);
+        Click(PICTUREBUTTON_SAVE);
+        ASSERT_TRUE(Until([&] { return dialogs.ScriptDone() && Io.wantToSave == 0; }));
+    }
+    // The operator opens the cell's editor in row 1 and types over its
+    // number, pressing neither Return nor Tab; the editor.
+    QLineEdit* TypeIntoCell(const char* column, const std::string& typed) {
+        auto* table = qobject_cast<QTableView*>(Control(TABLE_CONFIGURATION));
+        EXPECT_NE(table, nullptr);
+        if (table == nullptr) {
+            return nullptr;
+        }
+        // Typed into the window the operator works in: the active one.
+        table->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(table->window()));
+        table->setFocus();
+        const QModelIndex index = table->model()->index(0, TableGetColumn(column) - 1);
+        table->setCurrentIndex(index);
+        table->edit(index);
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(line, nullptr) << "no editor to type into";
+        if (line != nullptr) {
+            line->selectAll();
+            QTest::keyClicks(line, QString::fromStdString(typed));
+        }
+        return line;
+    }
+    // The same into a numeric field of a panel.
+    void TypeIntoField(int panel, int control, const std::string& typed) {
+        view_->Refresh();
+        auto* box = qobject_cast<QAbstractSpinBox*>(view_->ControlWidget(panel, control));
+        ASSERT_NE(box, nullptr) << control;
+        ASSERT_TRUE(box->isVisible() && box->isEnabled()) << control;
+        box->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromStdString(typed));
+    }
+    // Opens the active-period editor from row 1's period cell.
+    void OpenEditor() {
+        auto* table = qobject_cast<QTableView*>(Control(TABLE_CONFIGURATION));
+        ASSERT_NE(table, nullptr);
+        const QPoint cell =
+            table->visualRect(table->model()->index(0, TableGetColumn("Active period") - 1))
+                .center();
+        QWidget* main = Window(Gui.mainPanel);
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
+                          table->viewport()->mapTo(main, cell));
+        ASSERT_TRUE(Until([] { return Table.panel == Gui.apePanel; }));
+        ASSERT_TRUE(WaitForWindowExposed(Window(Gui.apePanel)));
+    }
+    static int MeasurementTime() {
+        const ConfigurationList* list = TableGetLastUndoRedoStep();
+        return list != nullptr && !list->empty() ? list->front().measurementTime : -1;
     }
 
     static void SetUserMode(std::uint32_t mode) {
@@ -610,4 +674,137 @@ TEST_F(QuitWindow, ClosingDuringALoadsConnectEndsItsRetries) {
     }
     EXPECT_EQ(ButtonThreadsRunning(), 0);
     SetClockScale(scale);
+}
+
+// A value typed and not yet confirmed (neither Return nor Tab) is taken at
+// the close box as a click elsewhere takes it: it is an unsaved change, the
+// quit offers to save it, and the saved file holds it. In the main table's
+// cell, in a number field of the main panel and in the editor's window,
+// whose close box is the same quit.
+TEST_F(QuitWindow, AValueTypedButNotConfirmedIsTakenAtTheCloseBox) {
+    struct Case {
+        const char* where;
+        bool editor;
+        std::function<void()> type;
+        std::string saved;  // what the saved file holds and the one before not
+    };
+    const std::vector<Case> cases = {
+        {"row 1's meas. time", false,
+         [this] { ASSERT_NE(TypeIntoCell("Meas. time [s]", "17"), nullptr); }, "\r\n17\r\n"},
+        {"extra switching time", false,
+         [this] { TypeIntoField(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, "7"); },
+         std::string(settings::kLabelExtraTime) + "\r\n7\r\n"},
+        {"the editor's From hour", true,
+         [this] { TypeIntoField(Gui.apePanel, ApePanel::NUMERIC_FROM_HOUR, "12"); },
+         " 12:00-23:59\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (!started_) {
+            Start();
+        }
+        Connect();
+        const std::string before = files_ / "before.cfg";
+        SaveThroughTheWindow(before);
+        if (c.editor) {
+            OpenEditor();
+        }
+        c.type();
+        ASSERT_EQ(Io.wantToSave, 0) << "taken before the close";
+
+        const std::string path = files_ / "after.cfg";
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Yes);
+        dialogs.Then(Dialogs::Answer::Path, path);
+        CloseWindow(c.editor ? Gui.apePanel : Gui.mainPanel);
+        EXPECT_EQ(RunUntilQuit(), 0);
+        TearDownNow();
+        ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
+        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+        EXPECT_TRUE(dialogs.ScriptDone());
+        EXPECT_EQ(ReadText(before).find(c.saved), std::string::npos);
+        EXPECT_NE(ReadText(path).find(c.saved), std::string::npos) << "the saved file lacks it";
+        std::filesystem::remove(before);
+        std::filesystem::remove(path);
+    }
+}
+
+// A text the cell refuses is neither taken nor dropped at the close box: the
+// window stays with the text marked and its reason, nothing is asked, and
+// the program runs on until the text is mended.
+TEST_F(QuitWindow, ARefusedTextKeepsTheWindowOpenAtTheCloseBox) {
+    Connect();
+    const QPointer<QLineEdit> line = TypeIntoCell("Meas. time [s]", "-");
+    ASSERT_FALSE(line.isNull());
+    {
+        Dialogs none;
+        CloseWindow(Gui.mainPanel);
+        EXPECT_EQ(RunLoop([] { return ButtonThreadsRunning() == 0; }, kQuitMs), kStillRunning)
+            << "the program ended";
+        ASSERT_FALSE(line.isNull()) << "the editor closed";
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text().toStdString(), "-");
+        EXPECT_EQ(line->palette().color(QPalette::Base), QColor(255, 220, 220));
+        EXPECT_EQ(QApplication::focusWidget(), line.data()) << "the editor keeps the focus";
+        EXPECT_TRUE(none.Seen().empty());
+    }
+    int quitTimer = -1;
+    GetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, quitTimer);
+    EXPECT_EQ(quitTimer, 0);
+
+    // Mended, the same close takes it and asks.
+    QTest::keyClicks(line, "1");
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::No);
+    CloseWindow(Gui.mainPanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+}
+
+// With errors in the table (the configuring state) unsaved changes are not
+// dropped without a word: the close offers to save them as they stand,
+// whether the error lies on the entry the editor shows or on another one,
+// and the saved file holds the table with its error.
+TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
+    struct Case {
+        const char* where;
+        bool editor;
+    };
+    for (const Case& c : {Case{"main table", false}, Case{"editor open on the entry", true}}) {
+        SCOPED_TRACE(c.where);
+        if (!started_) {
+            Start();
+        }
+        Connect();
+        const std::string before = files_ / "before.cfg";
+        SaveThroughTheWindow(before);
+        QLineEdit* line = TypeIntoCell("Meas. time [s]", "2");
+        ASSERT_NE(line, nullptr);
+        QTest::keyClick(line, Qt::Key_Return);
+        ASSERT_TRUE(Until([] { return MeasurementTime() == 2; }));
+        ASSERT_TRUE(Until([] { return Main.state == STATE_CONFIGURING; }));
+        ASSERT_EQ(Io.wantToSave, 1);
+        if (c.editor) {
+            OpenEditor();
+            ASSERT_EQ(Main.state, STATE_CONFIGURING) << "the error lies on the edited entry";
+        }
+
+        const std::string path = files_ / "after.cfg";
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Yes);
+        dialogs.Then(Dialogs::Answer::Path, path);
+        CloseWindow(c.editor ? Gui.apePanel : Gui.mainPanel);
+        EXPECT_EQ(RunUntilQuit(), 0);
+        TearDownNow();
+        ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+        EXPECT_TRUE(dialogs.ScriptDone());
+        EXPECT_EQ(ReadText(before).find("\r\n2\r\n"), std::string::npos);
+        EXPECT_NE(ReadText(path).find("\r\n2\r\n"), std::string::npos)
+            << "the saved file lacks the change";
+        std::filesystem::remove(before);
+        std::filesystem::remove(path);
+    }
 }
