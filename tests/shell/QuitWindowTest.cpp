@@ -52,6 +52,7 @@
 #include "MainRecord.h"
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
+#include "OfflineConfiguration.h"
 #include "QtView.h"
 #include "QvxHostSwControl.h"
 #include "QvxSim.h"
@@ -62,6 +63,7 @@
 #include "TableControl.h"
 #include "TableUndo.h"
 #include "TempFolder.h"
+#include "Tools.h"
 #include "UiTable.h"
 #include "UiView.h"
 #include "UserInterface.h"
@@ -807,4 +809,153 @@ TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
         std::filesystem::remove(before);
         std::filesystem::remove(path);
     }
+}
+
+// A command that replaces the table comes after the open edit as it would
+// after a click elsewhere: a value the cell takes is taken first (a step of
+// its own, unsaved), and a text the cell refuses holds the command back,
+// with its mark and its reason, instead of going without a word. The
+// picture buttons take no focus, so nothing else ends the edit for them.
+TEST_F(QuitWindow, ATableCommandFinishesTheOpenEditFirst) {
+    constexpr int kBefore = 20;  // row 1's meas. time, confirmed, as a step
+    constexpr int kTyped = 17;
+    struct Case {
+        const char* command;
+        int button;
+        // The command went ahead (in the refused case it must not).
+        std::function<bool()> done;
+        // After the command, with the value typed taken first.
+        std::function<void()> taken;
+    };
+    const std::vector<Case> cases = {
+        {"Load", PICTUREBUTTON_LOAD, [] { return false; },  // its chooser is a dialog
+         [&] {
+             // The chooser waits inside the load's callback: the table is
+             // read there, while it is open, and the chooser cancelled.
+             Dialogs chooser;
+             chooser.Then(Dialogs::Answer::Keep);
+             int seenTime = -1;
+             int seenUnsaved = -1;
+             QTimer look;
+             QObject::connect(&look, &QTimer::timeout, [&] {
+                 if (chooser.Kept() != nullptr && seenTime < 0) {
+                     seenTime = MeasurementTime();
+                     seenUnsaved = Io.wantToSave;
+                     chooser.Kept()->reject();
+                 }
+             });
+             look.start(20);
+             Click(PICTUREBUTTON_LOAD);
+             ASSERT_TRUE(Until([&] { return seenTime >= 0 && Gui.busyTsv.Get() == 0; }));
+             EXPECT_EQ(seenTime, kTyped) << "the table left without the value";
+             EXPECT_EQ(seenUnsaved, 1);
+         }},
+        {"Create new table", PICTUREBUTTON_NEW, [] { return Table.rows == 0; },
+         [&] {
+             Click(PICTUREBUTTON_NEW);
+             ASSERT_TRUE(Until([] { return Table.rows == 0; }));
+             Click(PICTUREBUTTON_UNDO);
+             ASSERT_TRUE(Until([] { return Table.rows == 1; }));
+             EXPECT_EQ(MeasurementTime(), kTyped) << "undo gave a table without the value";
+         }},
+        {"Undo", PICTUREBUTTON_UNDO, [] { return MeasurementTime() != kBefore; },
+         [&] {
+             Click(PICTUREBUTTON_UNDO);
+             ASSERT_TRUE(Until([] { return MeasurementTime() != kTyped; }));
+             EXPECT_EQ(MeasurementTime(), kBefore) << "undo went past the value typed";
+             ASSERT_TRUE(Until([&] { return Control(PICTUREBUTTON_REDO)->isEnabled(); }));
+             Click(PICTUREBUTTON_REDO);
+             ASSERT_TRUE(Until([] { return MeasurementTime() == kTyped; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(c.command) + (refused ? ", refused text" : ", value"));
+            if (!started_) {
+                Start();
+            }
+            Connect();
+            QLineEdit* line = TypeIntoCell("Meas. time [s]", std::to_string(kBefore));
+            ASSERT_NE(line, nullptr);
+            QTest::keyClick(line, Qt::Key_Return);
+            ASSERT_TRUE(Until([] { return MeasurementTime() == kBefore; }));
+            SaveThroughTheWindow(files_ / "before.cfg");
+
+            if (!refused) {
+                ASSERT_NE(TypeIntoCell("Meas. time [s]", std::to_string(kTyped)), nullptr);
+                c.taken();
+            } else {
+                const QPointer<QLineEdit> held = TypeIntoCell("Meas. time [s]", "-");
+                ASSERT_FALSE(held.isNull());
+                Dialogs none;
+                auto marked = [&] {
+                    return !held.isNull() &&
+                           held->palette().color(QPalette::Base) == QColor(255, 220, 220);
+                };
+                Click(c.button);
+                ASSERT_TRUE(Until([&] { return marked() || c.done() || !none.Seen().empty(); }));
+                EXPECT_TRUE(marked()) << "the text went without a word";
+                EXPECT_FALSE(c.done()) << "the command went ahead";
+                EXPECT_TRUE(none.Seen().empty());
+                ASSERT_FALSE(held.isNull()) << "the editor closed";
+                EXPECT_TRUE(held->isVisible());
+                EXPECT_EQ(held->text().toStdString(), "-");
+                EXPECT_FALSE(held->toolTip().isEmpty()) << "no reason given";
+                EXPECT_EQ(MeasurementTime(), kBefore);
+                EXPECT_EQ(Io.wantToSave, 0);
+            }
+            TearDownNow();
+            std::filesystem::remove(files_ / "before.cfg");
+        }
+    }
+}
+
+// Where the table cannot be saved as it stands (offline, an analyzer in use
+// without a valid MAC address of its own), the quit says that the changes
+// will be lost: No goes back to the table with the changes as they were,
+// Yes ends without saving.
+TEST_F(QuitWindow, AQuitWithAnUnsavableTableAsksBeforeTheChangesAreLost) {
+    Click(PICTUREBUTTON_RUN);
+    ASSERT_TRUE(Until([] { return Main.offlineMode == 1 && OfflineOperationRunning() == 0; }));
+    int macField = 0;
+    AnalyzerPortToCtrlIds(0, 0, &macField, nullptr, nullptr, nullptr);
+    view_->Refresh();
+    auto* mac = qobject_cast<QLineEdit*>(view_->ControlWidget(Gui.mainPanel, macField));
+    ASSERT_NE(mac, nullptr);
+    mac->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mac->window()));
+    mac->setFocus();
+    mac->selectAll();
+    QTest::keyClicks(mac, "00:0A");
+    QTest::keyClick(mac, Qt::Key_Return);
+    ASSERT_TRUE(Until([] { return Main.state == STATE_CONFIGURING && Io.wantToSave == 1; }));
+
+    {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::No);
+        CloseWindow(Gui.mainPanel);
+        EXPECT_EQ(
+            RunLoop([&] { return dialogs.ScriptDone() && ButtonThreadsRunning() == 0; }, kQuitMs),
+            kStillRunning)
+            << "the program ended";
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+        EXPECT_EQ(dialogs.Seen()[0].text, kUnsavableChangesQuestion);
+    }
+    EXPECT_TRUE(Window(Gui.mainPanel)->isVisible());
+    EXPECT_EQ(Main.state, STATE_CONFIGURING);
+    EXPECT_EQ(Io.wantToSave, 1) << "the changes were dropped";
+    EXPECT_EQ(mac->text().toStdString(), "00:0A");
+    int quitTimer = -1;
+    GetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, quitTimer);
+    EXPECT_EQ(quitTimer, 0);
+
+    // Yes: the program ends, and nothing offers to save (a chooser would be
+    // a dialog more).
+    Dialogs dialogs;
+    dialogs.Then(Dialogs::Answer::Yes);
+    CloseWindow(Gui.mainPanel);
+    EXPECT_EQ(RunUntilQuit(), 0);
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.ScriptDone());
 }
