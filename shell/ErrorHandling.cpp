@@ -129,6 +129,21 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
 
     bool parkAfterwards = false;
     bool endedCycles = false;
+    // Under Measure.lock: a press gives up this retry. Inside a measurement
+    // thread it also ends all cycles, through the run control only: the flag
+    // itself never tells anyone else to end.
+    const auto pressed = [&] {
+        if (Gui.abortRequested == 0) {
+            return false;
+        }
+        if (context != nullptr) {
+            Measure.runControl = RUN_TERMINATE;
+            endedCycles = true;
+        }
+        Gui.abortRequested = 0;
+        return true;
+    };
+    bool waitedOut = false;
     int slices = 0;
     while (slices < kSlices) {
         {
@@ -148,15 +163,7 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
             if (Measure.endingSession != 0) {
                 break;  // the session ends: no retry is waited out
             }
-            if (Gui.abortRequested != 0) {
-                // The press gives up this retry. Inside a measurement thread
-                // it also ends all cycles, through the run control only: the
-                // flag itself never tells anyone else to end.
-                if (context != nullptr) {
-                    Measure.runControl = RUN_TERMINATE;
-                    endedCycles = true;
-                }
-                Gui.abortRequested = 0;
+            if (pressed()) {
                 break;
             }
         }
@@ -166,6 +173,15 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         }
         Sleep(sleepMs);
         ++slices;
+    }
+    if (slices == kSlices) {
+        // A press during the last slice came while the button showed: it
+        // counts like any other. The button hides under the same lock as this
+        // last look, so that no press falls between them; the next retry's
+        // display clears whatever comes later.
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        waitedOut = !pressed();
+        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 0);
     }
     if (endedCycles) {
         // Like every change of the run control: the other threads' waits end
@@ -180,7 +196,7 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 0);
         SetCtrlAttribute(panel, status, CtrlAttr::TextBgColor, kept.colour);
         SetCtrlVal(panel, status, kept.text);
-        if (slices == kSlices && row != 0) {
+        if (waitedOut && row != 0) {
             SetTableCellVal(Table.panel, Table.control, MakePoint(statusColumn, row),
                             restorePicture);
         }
@@ -199,5 +215,5 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
             ButtonCheck(context);
         }
     }
-    return slices == kSlices ? 1 : 0;
+    return waitedOut ? 1 : 0;
 }

@@ -540,8 +540,16 @@ TEST_F(Cycles, AnAbortDuringARetryEndsAllThreads) {
                     {"fault", "error-status"},
                     {"status", "genErr"}});
     Start();
-    ASSERT_TRUE(WaitFor([] { return AbortVisible() == 1; }));
-    Gui.abortRequested = 1;
+    // Pressed while the button shows, up to the last instant of the retry's
+    // wait: the button hides under the same lock as the retry's last look.
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard<OwnedLock> guard(Measure.lock);
+        if (AbortVisible() != 1) {
+            return false;
+        }
+        Gui.abortRequested = 1;
+        return true;
+    }));
     ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
     EXPECT_EQ(Measure.runControl, RUN_TERMINATE);
     EXPECT_EQ(Main.state, STATE_READY);
