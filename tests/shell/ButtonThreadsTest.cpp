@@ -261,12 +261,25 @@ TEST_F(ButtonThreads, QuitAnsweredNoKeepsTheCyclesAndYesEndsThemAndTheEventLoop)
     Io.wantToSave = 0;
 }
 
-TEST_F(ButtonThreads, QuitAsksNothingWhileConfiguringAndWaitsForAnOpenSettingsFile) {
-    Io.wantToSave = 1;
+TEST_F(ButtonThreads, QuitWhileConfiguringAsksOnlyForUnsavedChangesAndWaitsForAnOpenSettingsFile) {
+    // Nothing unsaved: a table with errors ends without a question.
+    Io.wantToSave = 0;
     Main.state = STATE_CONFIGURING;
     Quit();
     ASSERT_TRUE(WaitFor([] { return ButtonThreadsRunning() == 0; }));
     EXPECT_TRUE(responder_->AskedPopups().empty());
+    EXPECT_EQ(Attr(TIMER_QUIT, CtrlAttr::Enabled), 1);
+    SetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, 0);
+
+    // Unsaved changes in a table with errors are offered for saving as they
+    // stand; No ends without saving.
+    Gui.busyTsv.Set(0);
+    Io.wantToSave = 1;
+    responder_->Decline();
+    Quit();
+    ASSERT_TRUE(WaitFor([] { return ButtonThreadsRunning() == 0; }));
+    ASSERT_EQ(responder_->AskedPopups().size(), 1u);
+    EXPECT_EQ(responder_->AskedPopups()[0].request.text, "Do you want to save your settings?");
     EXPECT_EQ(Attr(TIMER_QUIT, CtrlAttr::Enabled), 1);
     SetCtrlAttribute(Gui.mainPanel, TIMER_QUIT, CtrlAttr::Enabled, 0);
 
@@ -276,12 +289,13 @@ TEST_F(ButtonThreads, QuitAsksNothingWhileConfiguringAndWaitsForAnOpenSettingsFi
     Io.settingsFileHandle = 7;
     responder_->Decline();
     Quit();
-    EXPECT_FALSE(responder_->WaitForAsked(1, 200));
+    EXPECT_FALSE(responder_->WaitForAsked(2, 200));
     EXPECT_EQ(ButtonThreadsRunning(), 1);
     Io.settingsFileHandle = -1;
-    EXPECT_TRUE(responder_->WaitForAsked(1));
+    EXPECT_TRUE(responder_->WaitForAsked(2));
     ASSERT_TRUE(WaitFor([] { return ButtonThreadsRunning() == 0; }));
-    EXPECT_EQ(responder_->AskedPopups()[0].request.text, "Do you want to save your settings?");
+    ASSERT_EQ(responder_->AskedPopups().size(), 2u);
+    EXPECT_EQ(responder_->AskedPopups()[1].request.text, "Do you want to save your settings?");
     Gui.busyTsv.Set(0);
     Io.wantToSave = 0;
 }
