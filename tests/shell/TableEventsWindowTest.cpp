@@ -46,6 +46,7 @@ using namespace ApePanel;
 
 // Entries that pass every check, as the table tests make them.
 struct ValidEntries : CheckedTable {
+    using CheckedTable::TwoAnalyzerInstrument;
     using CheckedTable::Valid;
 };
 
@@ -81,18 +82,7 @@ class TableEventsWindow : public ::testing::Test {
         static std::string name = TestProgramName();
         static char* argv[] = {name.data(), nullptr};
         ASSERT_EQ(StartUpProgram(argc, argv), 0);
-        Qvx.agentAddress = "127.0.0.2";
-        Qvx.community = "private";
-        Qvx.analyzerCount = 2;
-        for (int a = 0; a < 2; ++a) {
-            Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
-            analyzer.portCount = 4;
-            for (AnalyzerPort& port : analyzer.ports) {
-                port.usable = 1;
-                port.capability.fill(1);
-                port.type = 2;
-            }
-        }
+        ValidEntries::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}};
         Main.state = STATE_CONFIGURING;
     }

@@ -24,6 +24,21 @@ int CheckedTable::graphCalls = 0;
 int CheckedTable::apeCalls = 0;
 int CheckedTable::mirrorCalls = 0;
 
+void CheckedTable::TwoAnalyzerInstrument() {
+    Qvx.agentAddress = "127.0.0.2";
+    Qvx.community = "private";
+    Qvx.analyzerCount = 2;
+    for (int a = 0; a < 2; ++a) {
+        Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
+        analyzer.portCount = 4;
+        for (AnalyzerPort& port : analyzer.ports) {
+            port.usable = 1;
+            port.capability.fill(1);
+            port.type = 2;
+        }
+    }
+}
+
 void CheckedTable::SetUp() {
     RegisterOrvanePanelResources();
     panel_ = LoadPanel(0, GUI_RESOURCE, PANEL_MAIN);
@@ -42,18 +57,7 @@ void CheckedTable::SetUp() {
     Init_ApeControl();
     Init_RouterControl();
     Qvx = QvxInstrument{};
-    Qvx.agentAddress = "127.0.0.2";
-    Qvx.community = "private";
-    Qvx.analyzerCount = 2;
-    for (int a = 0; a < 2; ++a) {
-        Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
-        analyzer.portCount = 4;
-        for (AnalyzerPort& port : analyzer.ports) {
-            port.usable = 1;
-            port.capability.fill(1);
-            port.type = 2;
-        }
-    }
+    TwoAnalyzerInstrument();
     Qvx.monitorConfigurations = {{"Default", {}}, {"Strict", {}}};
     for (int a = 0; a < 8; ++a) {
         for (int p = 0; p < 4; ++p) {
