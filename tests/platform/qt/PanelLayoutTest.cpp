@@ -683,33 +683,60 @@ bool RetryShows(const std::string& part) {
 }
 
 // The output files' failures, as the system would give them: while the
-// query is installed, the first file that the cycles open fails with one
-// reason, or each of the first four with one of several (the longest texts
-// the system has for a file that a share or a quota cut off). Only opens
-// fail: a file that never opened writes its header at its entry's next
-// measurement once the query is gone, so the message goes then, in every
-// edition (a log file shut by a failed write would wait for its entry's
-// next log entry).
+// query is installed, the files of the first entry whose file the cycles
+// open fail with one reason, or those of each of the first four entries
+// with one of several (the longest texts the system has for a file that a
+// share or a quota cut off). A failure belongs to the entry's name, not to
+// one file: an entry tries its lost file again at its next measurement under
+// another stamp or number, and that try fails too, so every planted reason
+// stays in the message until the query goes, however the cycles' entries
+// follow one another. Only opens fail: a file that never opened writes its
+// header at its entry's next measurement once the query is gone, so the
+// message goes then, in every edition (a log file shut by a failed write
+// would wait for its entry's next log entry).
 constexpr int kOneReason = EACCES;
 constexpr int kReasons[] = {ENOTCONN, EOVERFLOW, EDQUOT, EIO};
 std::mutex faultMutex;
-std::vector<std::string> faultedPaths;
+std::vector<std::string> faultedNames;
 bool severalReasons = false;
+
+// A file's name up to its stamp: the same for every file of one entry.
+std::string NameBeforeStamp(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.substr(0, name.find('['));
+}
 
 int FailingFiles(FileCall call, const std::string& path, std::size_t&) {
     if (call != FileCall::Open) {
         return 0;
     }
+    const std::string name = NameBeforeStamp(path);
     std::lock_guard<std::mutex> guard(faultMutex);
-    auto at = std::find(faultedPaths.begin(), faultedPaths.end(), path);
-    if (at == faultedPaths.end()) {
-        if (faultedPaths.size() >= (severalReasons ? std::size(kReasons) : 1)) {
+    auto at = std::find(faultedNames.begin(), faultedNames.end(), name);
+    if (at == faultedNames.end()) {
+        if (faultedNames.size() >= (severalReasons ? std::size(kReasons) : 1)) {
             return 0;
         }
-        at = faultedPaths.insert(faultedPaths.end(), path);
+        at = faultedNames.insert(faultedNames.end(), name);
     }
-    const auto index = static_cast<std::size_t>(at - faultedPaths.begin());
-    return severalReasons ? kReasons[index % std::size(kReasons)] : kOneReason;
+    const auto index = static_cast<std::size_t>(at - faultedNames.begin());
+    return severalReasons ? kReasons[index] : kOneReason;
+}
+
+// The message holds the reasons planted (the several ones, or the one), and
+// no other.
+bool ShowsPlantedReasons(const std::string& message) {
+    const auto shows = [&](int reason) {
+        return message.find(strerrordesc_np(reason)) != std::string::npos;
+    };
+    std::lock_guard<std::mutex> guard(faultMutex);
+    if (!severalReasons) {
+        return message.find(std::string("Writing failed: ") + strerrordesc_np(kOneReason) + ".") !=
+               std::string::npos;
+    }
+    return message.find("Writing failed for " + std::to_string(std::size(kReasons)) + " files: ") !=
+               std::string::npos &&
+           std::all_of(std::begin(kReasons), std::end(kReasons), shows) && !shows(kOneReason);
 }
 
 std::optional<std::uint64_t> ShortDisk(const std::string&) {
@@ -988,21 +1015,21 @@ TEST(PanelLayout, EveryTextStandsClearInEveryState) {
     ASSERT_TRUE(Window::Until([&] { return !FileMessage(message); })) << message;
     SetFileFaultQuery(FailingFiles);
     RemoveOutputFiles(output.path());
-    ASSERT_TRUE(Window::Until([&] {
-        return FileMessage(message) &&
-               message.find(std::string("Writing failed: ") + strerrordesc_np(kOneReason) + ".") !=
-                   std::string::npos;
-    })) << message;
+    ASSERT_TRUE(Window::Until([&] { return FileMessage(message) && ShowsPlantedReasons(message); }))
+        << message;
     check(Gui.mainPanel, "file message, one reason");
     {
+        // The four go to the next entries whose files open, whichever they
+        // are; the entry of the one reason opens its file again at its next
+        // measurement, as one of them or whole.
         std::lock_guard<std::mutex> guard(faultMutex);
         severalReasons = true;
+        faultedNames.clear();
     }
     RemoveOutputFiles(output.path());
-    ASSERT_TRUE(Window::Until([&] {
-        return FileMessage(message) && message.find(" files: ") != std::string::npos &&
-               message.find("; ") != std::string::npos;
-    })) << message;
+    // Judged once every planted reason shows, the longest among them.
+    ASSERT_TRUE(Window::Until([&] { return FileMessage(message) && ShowsPlantedReasons(message); }))
+        << message;
     check(Gui.mainPanel, "file message, several reasons");
     // Each lost file opens again at its entry's next measurement, and the
     // message goes: the states after show none.
