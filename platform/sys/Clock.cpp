@@ -1,7 +1,12 @@
 #include "Clock.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +108,34 @@ Steady::duration RealDuration(int ms) {
         std::chrono::duration<double, std::nano>(std::min(ns, kLongestNs)));
 }
 
+// The futex calls behind WakeSignal. A condition variable would do, but
+// glibc's takes its mutex back after every wait as if others were queued on
+// it, so the unlock after each wait made a system call of its own: one more
+// for every 500 ms step of every measurement thread. The sleep needs no
+// mutex: the waiter reads the count of notifications under the signal's
+// mutex, and the kernel sleeps only while the count is still the one read.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "a futex is a plain 32-bit word");
+
+void WakeAll(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
+}
+
+// Sleeps until the word is no longer seen, the deadline of the steady clock
+// (CLOCK_MONOTONIC) or a signal; at once when the word has changed already.
+void SleepUnlessChanged(std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                        Steady::time_point deadline) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    until.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen,
+            &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
 }  // namespace
 
 double ClockScale() {
@@ -194,18 +227,32 @@ void WakeSignal::Notify() {
         // Taking the mutex orders the caller's change of state before any
         // waiter's next look at it, so no wake-up is lost.
         std::lock_guard<std::mutex> guard(mutex_);
+        notifications_.fetch_add(1, std::memory_order_relaxed);
     }
-    cv_.notify_all();
+    WakeAll(notifications_);
 }
 
 void WakeSignal::Notify(const std::function<void()>& change) {
     std::lock_guard<std::mutex> guard(mutex_);
     change();
-    cv_.notify_all();
+    notifications_.fetch_add(1, std::memory_order_relaxed);
+    WakeAll(notifications_);
 }
 
 bool WakeSignal::WaitUntil(int ms, const std::function<bool()>& done) {
-    std::unique_lock<std::mutex> guard(mutex_);
     const auto deadline = Steady::now() + RealDuration(ms);
-    return cv_.wait_until(guard, deadline, done);
+    for (;;) {
+        std::uint32_t seen = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (done()) {
+                return true;
+            }
+            seen = notifications_.load(std::memory_order_relaxed);
+        }
+        if (Steady::now() >= deadline) {
+            return false;
+        }
+        SleepUnlessChanged(notifications_, seen, deadline);
+    }
 }

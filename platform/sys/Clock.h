@@ -18,7 +18,8 @@
 // or at ORVANE_START_TIME ("YYYY-MM-DD HH:MM:SS", local time) when that is set,
 // and then advances at the scale. Durations are measured on a monotonic clock.
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -76,5 +77,8 @@ class WakeSignal {
 
   private:
     std::mutex mutex_;
-    std::condition_variable cv_;
+    // Counts the notifications; a waiter sleeps on it (a futex) with the
+    // value it saw under mutex_, so a notification between its look and its
+    // sleep ends the sleep at once.
+    std::atomic<std::uint32_t> notifications_{0};
 };

@@ -129,6 +129,59 @@ TEST(Clock, WakeSignalCutsAWaitShort) {
     SetClockScale(1.0);
 }
 
+// Two threads hand a turn back and forth, each waiting for its own: a
+// notification that came between a waiter's look at the state and its sleep
+// would leave that waiter asleep until its wait ran out, which no round of a
+// sound signal comes near. Both ways of notifying: the change made under the
+// signal (done() reads a plain int, under the signal's mutex too), and an
+// atomic change followed by Notify(). Each player gives up at its first
+// round that waited out its time, so a lost notification costs seconds, not
+// the test's limit.
+template <typename Turn, typename Pass>
+void PlayTurns(WakeSignal& signal, Turn& turn, Pass pass, const char* how) {
+    constexpr int kRounds = 5000;
+    constexpr int kWaitMs = 5000;
+    const auto play = [&](int me) {
+        for (int round = 0; round < kRounds; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool mine = signal.WaitUntil(kWaitMs, [&] { return turn % 2 == me; });
+            if (!mine ||
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWaitMs)) {
+                return round;
+            }
+            pass();
+        }
+        return kRounds;
+    };
+    int otherRounds = 0;
+    std::thread other([&] { otherRounds = play(1); });
+    const int rounds = play(0);
+    other.join();
+    EXPECT_EQ(rounds, kRounds) << "a notification " << how << " was lost";
+    EXPECT_EQ(otherRounds, kRounds) << "a notification " << how << " was lost";
+}
+
+TEST(Clock, WakeSignalLosesNoNotification) {
+    SetClockScale(1.0);
+    {
+        WakeSignal signal;
+        int turn = 0;
+        PlayTurns(
+            signal, turn, [&] { signal.Notify([&] { ++turn; }); }, "made under the signal");
+    }
+    {
+        WakeSignal signal;
+        std::atomic<int> turn{0};
+        PlayTurns(
+            signal, turn,
+            [&] {
+                ++turn;
+                signal.Notify();
+            },
+            "after an atomic change");
+    }
+}
+
 TEST(Clock, AWaitBeyondWhatTheSteadyClockCountsLastsUntilItsSignal) {
     // The scale may be any positive number: a second of program time at a
     // scale of 1e15 is some 31 million years of real time, which the clock's
