@@ -36,6 +36,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "gui.h"
 
 namespace {
@@ -51,31 +52,12 @@ bool ProgramTipShows() {
     return visible == 1;
 }
 
-class AliasTipWindow : public ::testing::Test {
+class AliasTipWindow : public WindowSuite {
   protected:
-    static void SetUpTestSuite() {
-        registry_ = std::make_unique<TempFolder>();
-        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        view_ = std::make_unique<QtView>(argc, argv);
-        AttachUserInterfaceView(view_.get());
-    }
-    static void TearDownTestSuite() {
-        AttachUserInterfaceView(nullptr);
-        view_.reset();
-        unsetenv("ORVANE_REGISTRY");
-        registry_.reset();
-    }
-
     // The measurement table, as the cycles show it; the
     // program's tool tips need no instrument.
     void SetUp() override {
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
         ValidEntries::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}};
         Main.state = STATE_CONFIGURING;
@@ -132,14 +114,9 @@ class AliasTipWindow : public ::testing::Test {
             10000);
     }
 
-    static std::unique_ptr<TempFolder> registry_;
-    static std::unique_ptr<QtView> view_;
     QWidget* window_ = nullptr;
     QTableView* table_ = nullptr;
 };
-
-std::unique_ptr<TempFolder> AliasTipWindow::registry_;
-std::unique_ptr<QtView> AliasTipWindow::view_;
 
 }  // namespace
 

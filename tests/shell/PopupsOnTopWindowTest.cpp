@@ -55,6 +55,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "XScreen.h"
 #include "ape.h"
 #include "gui.h"
@@ -222,7 +223,7 @@ class Operator {
     std::vector<unsigned long> lastOrder_;
 };
 
-class PopupsOnTop : public ::testing::Test {
+class PopupsOnTop : public WindowSuite {
   protected:
     static void SetUpTestSuite() {
         temp_ = std::make_unique<TempFolder>();
@@ -233,34 +234,24 @@ class PopupsOnTop : public ::testing::Test {
         // No message bus here: without an address the bus library would try
         // to launch one through the X server (and leak what it took for it).
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (*temp_ / "no-session-bus")).c_str(), 1);
-        setenv("ORVANE_REGISTRY", (*temp_ / "registry").c_str(), 1);
         x_ = std::make_unique<XScreen>(display_->name());
         ASSERT_TRUE(x_->Connected());
         // A wait that gives up keeps the X server's screen.
         UseScreen([] { return x_->RootShot(); });
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        view_ = std::make_unique<QtView>(argc, argv);
-        AttachUserInterfaceView(view_.get());
+        WindowSuite::SetUpTestSuite();
     }
 
     static void TearDownTestSuite() {
         UseScreen({});
-        AttachUserInterfaceView(nullptr);
-        view_.reset();
+        WindowSuite::TearDownTestSuite();
         x_.reset();
         display_.reset();
-        unsetenv("ORVANE_REGISTRY");
         temp_.reset();
     }
 
     void SetUp() override {
         ASSERT_TRUE(view_);
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
         started_ = true;
         // An instrument of one analyzer as a connect leaves it, with a ready
         // table of three entries on its inputs, nothing to save.
@@ -342,14 +333,12 @@ class PopupsOnTop : public ::testing::Test {
     static std::unique_ptr<TempFolder> temp_;
     static std::unique_ptr<VirtualDisplay> display_;
     static std::unique_ptr<XScreen> x_;
-    static std::unique_ptr<QtView> view_;
     bool started_ = false;
 };
 
 std::unique_ptr<TempFolder> PopupsOnTop::temp_;
 std::unique_ptr<VirtualDisplay> PopupsOnTop::display_;
 std::unique_ptr<XScreen> PopupsOnTop::x_;
-std::unique_ptr<QtView> PopupsOnTop::view_;
 
 }  // namespace
 

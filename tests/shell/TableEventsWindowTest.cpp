@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRect>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -37,6 +38,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -57,31 +59,25 @@ std::string ShownAlias(int index) {
                : std::string();
 }
 
-class TableEventsWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        registry_ = std::make_unique<TempFolder>();
-        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        view_ = std::make_unique<QtView>(argc, argv);
-        AttachUserInterfaceView(view_.get());
-    }
-    static void TearDownTestSuite() {
-        AttachUserInterfaceView(nullptr);
-        view_.reset();
-        unsetenv("ORVANE_REGISTRY");
-        registry_.reset();
-    }
+// The plot area of the editor's week graph, in the graph's coordinates.
+QRect PlotArea() {
+    int top = 0;
+    int left = 0;
+    int height = 0;
+    int width = 0;
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaTop, top);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaLeft, left);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaHeight, height);
+    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaWidth, width);
+    return QRect(left, top, width, height);
+}
 
+class TableEventsWindow : public WindowSuite {
+  protected:
     // The program with an instrument of two analyzers as a connect leaves
     // it, and a table of these entries.
     void SetUp() override {
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
         ValidEntries::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}};
         Main.state = STATE_CONFIGURING;
@@ -123,13 +119,7 @@ class TableEventsWindow : public ::testing::Test {
         const QPoint cell = table->visualRect(table->model()->index(row - 1, period - 1)).center();
         ClickAt(Gui.mainPanel, table->viewport(), cell, Qt::LeftButton);
     }
-
-    static std::unique_ptr<TempFolder> registry_;
-    static std::unique_ptr<QtView> view_;
 };
-
-std::unique_ptr<TempFolder> TableEventsWindow::registry_;
-std::unique_ptr<QtView> TableEventsWindow::view_;
 
 ConfigurationEntry OnA1P1(const std::string& alias, const std::string& period, double frequency) {
     ConfigurationEntry entry = ValidEntries::Valid(1).front();
@@ -190,18 +180,11 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
     ASSERT_EQ(Ape.selectedRow, 1) << "all week";
     QWidget* graph = view_->ControlWidget(Gui.apePanel, GRAPH);
     ASSERT_NE(graph, nullptr);
-    int plotTop = 0;
-    int plotLeft = 0;
-    int plotHeight = 0;
-    int plotWidth = 0;
-    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaTop, plotTop);
-    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaLeft, plotLeft);
-    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaHeight, plotHeight);
-    GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaWidth, plotWidth);
+    const QRect plot = PlotArea();
 
     // Thursday, 06:00: the three entries are active there.
-    const QPoint thursday(plotLeft + plotWidth / 4,
-                          plotTop + static_cast<int>((7.5 - 4.0) / 7.0 * plotHeight));
+    const QPoint thursday(plot.left() + plot.width() / 4,
+                          plot.top() + static_cast<int>((7.5 - 4.0) / 7.0 * plot.height()));
     ClickAt(Gui.apePanel, graph, thursday, Qt::RightButton);
     ASSERT_TRUE(WaitForState(
         [] {
@@ -220,7 +203,7 @@ TEST_F(TableEventsWindow, AClickOnAnAliasLabelSelectsThatAliasesEntry) {
     view_->Refresh();
     QCoreApplication::processEvents();
     // Inside the label, which the view draws from the plot area's corner.
-    const QPoint label(plotLeft + xOffset + 4, plotTop + yOffset + 5);
+    const QPoint label(plot.left() + xOffset + 4, plot.top() + yOffset + 5);
     Rect bounds;
     GetCtrlBoundingRect(Gui.apePanel, GRAPH, bounds);
     double hours = 0.0;
@@ -312,20 +295,13 @@ TEST_F(TableEventsWindow, AQuickClickOnALabelSelectsTheLabelsEntryAndMovesNothin
         ASSERT_EQ(SelectedAlias(), "selected");
         QWidget* graph = view_->ControlWidget(Gui.apePanel, GRAPH);
         ASSERT_NE(graph, nullptr);
-        int plotTop = 0;
-        int plotLeft = 0;
-        int plotHeight = 0;
-        int plotWidth = 0;
-        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaTop, plotTop);
-        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaLeft, plotLeft);
-        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaHeight, plotHeight);
-        GetCtrlAttribute(Gui.apePanel, GRAPH, CtrlAttr::PlotAreaWidth, plotWidth);
+        const QRect plot = PlotArea();
         QWindow* window = apeWindow->windowHandle();
         // Monday 07:00, before the selected window: "labelled" alone is
         // labelled, to the right of the pointer, over the selected window.
         const QPoint monday = graph->mapTo(
-            apeWindow, QPoint(plotLeft + plotWidth * 7 / 24,
-                              plotTop + static_cast<int>((7.5 - 7.0) / 7.0 * plotHeight)));
+            apeWindow, QPoint(plot.left() + plot.width() * 7 / 24,
+                              plot.top() + static_cast<int>((7.5 - 7.0) / 7.0 * plot.height())));
         QTest::mouseMove(window, monday);
         QTest::mouseClick(window, Qt::RightButton, {}, monday);
         ASSERT_TRUE(WaitForState([] { return Labels() == 1; }, 5000));
@@ -335,7 +311,7 @@ TEST_F(TableEventsWindow, AQuickClickOnALabelSelectsTheLabelsEntryAndMovesNothin
         GetAnnotationAttribute(Gui.apePanel, GRAPH, 1, AnnotationAttr::YOffset, yOffset);
         view_->Refresh();
         const QPoint label =
-            graph->mapTo(apeWindow, QPoint(plotLeft + xOffset + 30, plotTop + yOffset + 6));
+            graph->mapTo(apeWindow, QPoint(plot.left() + xOffset + 30, plot.top() + yOffset + 6));
         double hours = 0.0;
         double day = 0.0;
         ASSERT_EQ(GetGraphCoordsFromPoint(Gui.apePanel, GRAPH, MakePoint(label.x(), label.y()),

@@ -48,6 +48,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "gui.h"
 
 namespace {
@@ -130,17 +131,11 @@ double Number(const std::string& text) {
     return read.ptr == text.data() + text.size() && !text.empty() ? number : -0.123456789;
 }
 
-class TableNumbers : public ::testing::Test {
+class TableNumbers : public WindowSuite {
   protected:
     static void SetUpTestSuite() {
-        registry_ = std::make_unique<TempFolder>();
-        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        view_ = std::make_unique<QtView>(argc, argv);
-        AttachUserInterfaceView(view_.get());
-        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        WindowSuite::SetUpTestSuite();
+        ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
         SettingsTest::Connect();
         // The IP edition's inputs each with a transcoding port.
         for (int a = 0; a < 8; ++a) {
@@ -156,12 +151,9 @@ class TableNumbers : public ::testing::Test {
         TableClearUndoRedoSteps();
         TearDownProgram();
         view_->Refresh();
-        AttachUserInterfaceView(nullptr);
-        view_.reset();
         Qvx = QvxInstrument{};
         Main.state = STATE_NO_DEVICE;
-        unsetenv("ORVANE_REGISTRY");
-        registry_.reset();
+        WindowSuite::TearDownTestSuite();
     }
 
     void SetUp() override {
@@ -266,13 +258,8 @@ class TableNumbers : public ::testing::Test {
         EXPECT_EQ(Number(Shown(column)), entry) << when << ": the cell shows " << Shown(column);
     }
 
-    static std::unique_ptr<TempFolder> registry_;
-    static std::unique_ptr<QtView> view_;
     TempFolder files_;
 };
-
-std::unique_ptr<TempFolder> TableNumbers::registry_;
-std::unique_ptr<QtView> TableNumbers::view_;
 
 }  // namespace
 

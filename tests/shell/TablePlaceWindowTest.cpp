@@ -53,6 +53,7 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "ape.h"
 #include "gui.h"
 
@@ -104,19 +105,13 @@ std::ostream& operator<<(std::ostream& out, const Place& place) {
     return out << "first row " << place.firstRow << ", " << place.across << " px across";
 }
 
-class TablePlace : public ::testing::Test {
+class TablePlace : public WindowSuite {
   protected:
     static void SetUpTestSuite() {
         sim_ = std::make_unique<QvxSim>(Scenario());
-        registry_ = std::make_unique<TempFolder>();
-        setenv("ORVANE_REGISTRY", registry_->path().c_str(), 1);
         setenv("ORVANE_INSTRUMENT_ADDRESS", sim_->Address().c_str(), 1);
-        static int argc = 1;
-        static std::string name = TestProgramName();
-        static char* argv[] = {name.data(), nullptr};
-        view_ = std::make_unique<QtView>(argc, argv);
-        AttachUserInterfaceView(view_.get());
-        ASSERT_EQ(StartUpProgram(argc, argv), 0);
+        WindowSuite::SetUpTestSuite();
+        ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
         view_->Refresh();
         ASSERT_TRUE(WaitForWindowExposed(Window()));
         QTest::mouseClick(view_->ControlWidget(Gui.mainPanel, PICTUREBUTTON_SET_QVX),
@@ -130,13 +125,10 @@ class TablePlace : public ::testing::Test {
         TableClearUndoRedoSteps();
         TearDownProgram();
         view_->Refresh();
-        AttachUserInterfaceView(nullptr);
-        view_.reset();
         Qvx = QvxInstrument{};
         Main.state = STATE_NO_DEVICE;
+        WindowSuite::TearDownTestSuite();
         unsetenv("ORVANE_INSTRUMENT_ADDRESS");
-        unsetenv("ORVANE_REGISTRY");
-        registry_.reset();
         sim_.reset();
     }
 
@@ -284,14 +276,8 @@ class TablePlace : public ::testing::Test {
             << "row " << row;
     }
 
-    static std::unique_ptr<QvxSim> sim_;
-    static std::unique_ptr<TempFolder> registry_;
-    static std::unique_ptr<QtView> view_;
+    inline static std::unique_ptr<QvxSim> sim_;
 };
-
-std::unique_ptr<QvxSim> TablePlace::sim_;
-std::unique_ptr<TempFolder> TablePlace::registry_;
-std::unique_ptr<QtView> TablePlace::view_;
 
 }  // namespace
 
