@@ -42,7 +42,6 @@
 namespace {
 
 struct ValidEntries : CheckedTable {
-    using CheckedTable::TwoAnalyzerInstrument;
     using CheckedTable::Valid;
 };
 
@@ -58,7 +57,7 @@ class AliasTipWindow : public WindowSuite {
     // program's tool tips need no instrument.
     void SetUp() override {
         ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
-        ValidEntries::TwoAnalyzerInstrument();
+        CheckedTable::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}};
         Main.state = STATE_CONFIGURING;
         // Rows down to the table's bottom edge and beyond.

@@ -74,18 +74,7 @@ class TableEvents : public ::testing::Test {
         static char name[] = "orvane";
         static char* argv[] = {name, nullptr};
         ASSERT_EQ(StartUpProgram(1, argv), 0);
-        Qvx.agentAddress = "127.0.0.2";
-        Qvx.community = "private";
-        Qvx.analyzerCount = 2;
-        for (int a = 0; a < 2; ++a) {
-            Analyzer& analyzer = Qvx.analyzers[static_cast<std::size_t>(a)];
-            analyzer.portCount = 4;
-            for (AnalyzerPort& port : analyzer.ports) {
-                port.usable = 1;
-                port.capability.fill(1);
-                port.type = 2;
-            }
-        }
+        CheckedTable::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}, {"Strict", {}}};
         for (int a = 0; a < 8; ++a) {
             for (int p = 0; p < 4; ++p) {

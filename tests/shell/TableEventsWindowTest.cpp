@@ -48,7 +48,6 @@ using namespace ApePanel;
 
 // Entries that pass every check, as the table tests make them.
 struct ValidEntries : CheckedTable {
-    using CheckedTable::TwoAnalyzerInstrument;
     using CheckedTable::Valid;
 };
 
@@ -78,7 +77,7 @@ class TableEventsWindow : public WindowSuite {
     // it, and a table of these entries.
     void SetUp() override {
         ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
-        ValidEntries::TwoAnalyzerInstrument();
+        CheckedTable::TwoAnalyzerInstrument();
         Qvx.monitorConfigurations = {{"Default", {}}};
         Main.state = STATE_CONFIGURING;
     }

@@ -11,13 +11,15 @@
 #include "ConfigurationEntry.h"
 
 class CheckedTable : public ::testing::Test {
+  public:
+    // The instrument of two analyzers of four usable ports, with every
+    // capability, as a connect leaves it (no monitor configurations yet).
+    static void TwoAnalyzerInstrument();
+
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The instrument of two analyzers of four usable ports, with every
-    // capability, as a connect leaves it (no monitor configurations yet).
-    static void TwoAnalyzerInstrument();
     // count entries that pass every check: inputs A1 P1, A1 P2, ... ,
     // their own frequencies and IP ports, no repetition on error.
     static ConfigurationList Valid(int count);
