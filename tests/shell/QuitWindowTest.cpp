@@ -328,6 +328,21 @@ class QuitWindow : public ::testing::Test {
         Click(PICTUREBUTTON_SAVE);
         ASSERT_TRUE(Until([&] { return dialogs.ScriptDone() && Io.wantToSave == 0; }));
     }
+    // The operator closes the window of panel and answers the save question
+    // Yes, naming path in the file dialog: the program ends, having asked
+    // that question first.
+    void QuitSaving(int panel, const std::string& path) {
+        Dialogs dialogs;
+        dialogs.Then(Dialogs::Answer::Yes);
+        dialogs.Then(Dialogs::Answer::Path, path);
+        CloseWindow(panel);
+        EXPECT_EQ(RunUntilQuit(), 0);
+        TearDownNow();
+        ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
+        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
+        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
+        EXPECT_TRUE(dialogs.ScriptDone());
+    }
     // The operator opens the cell's editor in row 1 and types over its
     // number, pressing neither Return nor Tab; the editor.
     QLineEdit* TypeIntoCell(const char* column, const std::string& typed) {
@@ -587,15 +602,7 @@ TEST_F(QuitWindow, APeriodChangeStillPendingInTheEditorIsOfferedForSaving) {
     ASSERT_EQ(Io.wantToSave, 0) << "only the editor holds the change";
 
     const std::string path = files_ / "after.cfg";
-    Dialogs dialogs;
-    dialogs.Then(Dialogs::Answer::Yes);
-    dialogs.Then(Dialogs::Answer::Path, path);
-    CloseWindow(Gui.apePanel);
-    EXPECT_EQ(RunUntilQuit(), 0);
-    TearDownNow();
-    ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
-    EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
-    EXPECT_TRUE(dialogs.ScriptDone());
+    ASSERT_NO_FATAL_FAILURE(QuitSaving(Gui.apePanel, path));
     EXPECT_EQ(ReadText(before).find(changed), std::string::npos);
     EXPECT_NE(ReadText(path).find("\r\n" + changed + "\r\n"), std::string::npos)
         << "the saved file lacks the change";
@@ -715,15 +722,7 @@ TEST_F(QuitWindow, AValueTypedButNotConfirmedIsTakenAtTheCloseBox) {
         ASSERT_EQ(Io.wantToSave, 0) << "taken before the close";
 
         const std::string path = files_ / "after.cfg";
-        Dialogs dialogs;
-        dialogs.Then(Dialogs::Answer::Yes);
-        dialogs.Then(Dialogs::Answer::Path, path);
-        CloseWindow(c.editor ? Gui.apePanel : Gui.mainPanel);
-        EXPECT_EQ(RunUntilQuit(), 0);
-        TearDownNow();
-        ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
-        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
-        EXPECT_TRUE(dialogs.ScriptDone());
+        ASSERT_NO_FATAL_FAILURE(QuitSaving(c.editor ? Gui.apePanel : Gui.mainPanel, path));
         EXPECT_EQ(ReadText(before).find(c.saved), std::string::npos);
         EXPECT_NE(ReadText(path).find(c.saved), std::string::npos) << "the saved file lacks it";
         std::filesystem::remove(before);
@@ -793,16 +792,7 @@ TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
         }
 
         const std::string path = files_ / "after.cfg";
-        Dialogs dialogs;
-        dialogs.Then(Dialogs::Answer::Yes);
-        dialogs.Then(Dialogs::Answer::Path, path);
-        CloseWindow(c.editor ? Gui.apePanel : Gui.mainPanel);
-        EXPECT_EQ(RunUntilQuit(), 0);
-        TearDownNow();
-        ASSERT_GE(dialogs.Seen().size(), 1u) << "the quit asked nothing";
-        EXPECT_EQ(dialogs.Seen()[0].title, "Quit program");
-        EXPECT_EQ(dialogs.Seen()[0].text, kSaveQuestion);
-        EXPECT_TRUE(dialogs.ScriptDone());
+        ASSERT_NO_FATAL_FAILURE(QuitSaving(c.editor ? Gui.apePanel : Gui.mainPanel, path));
         EXPECT_EQ(ReadText(before).find("\r\n2\r\n"), std::string::npos);
         EXPECT_NE(ReadText(path).find("\r\n2\r\n"), std::string::npos)
             << "the saved file lacks the change";
