@@ -798,9 +798,8 @@ bool WriteKeptList(const std::string& pathPrefix, const std::vector<std::string>
     if (written && closed && rename(temporary.c_str(), list.c_str()) == 0) {
         return true;
     }
-    if (RemoveFile(temporary) != 0 && errno != ENOENT) {
-        // Left behind: the next write of the list replaces it.
-    }
+    // Where even this fails, the next write of the list replaces the file.
+    RemoveFile(temporary);
     return false;
 }
 
