@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+#include "UiNumbers.h"
 #include "UiTable.h"
 #include "UserInterface.h"
 
@@ -229,28 +230,15 @@ bool NumberKey(QChar c) {
 
 // Why a typed text is no number the cell takes, as the operator reads it.
 QString Refusal(const CellSnapshot& cell, const QString& typed) {
-    const QString text = typed.trimmed();
-    const bool integer = cell.dataType == DATA_INT;
-    QString why;
-    if (text.isEmpty()) {
-        why = "The cell needs a number.";
-    } else if (text.contains(' ')) {
-        why = "A number has no blanks inside.";
-    } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
-                           text.contains('E'))) {
-        why = "The cell takes whole numbers only.";
-    } else if (text.contains(',')) {
-        why = "Decimals take a point, not a comma.";
-    } else if (!IsNumberText(text, integer)) {
-        why = "This is no number.";
-    } else if (integer) {
-        why = "The cell takes whole numbers from -2147483648 to 2147483647.";
-    } else if (!ReadTypedNumber(text, false)) {
-        why = "The number is too large for the cell.";
-    } else {
-        why = QString("The cell keeps %1 decimals: it would not hold the number as typed.")
+    double number = 0.0;
+    const NumberRefusal refusal =
+        ReadNumberText(typed.trimmed().toStdString(), cell.dataType == DATA_INT, number);
+    // A number that is taken is refused only for its decimals.
+    const QString why =
+        refusal != NumberRefusal::NUMBER_TAKEN
+            ? QString::fromStdString(NumberRefusalReason(refusal, "cell"))
+            : QString("The cell keeps %1 decimals: it would not hold the number as typed.")
                   .arg(cell.precision >= 0 ? cell.precision : 6);
-    }
     return why + "\nMend it, or press Escape to keep the number before.";
 }
 
