@@ -224,3 +224,22 @@ FunctionStatus QVX_AnalyzeAndConfigureIpPresets(QvxInstrument* record) {
     }
     return Status(someTookPresets ? STATUS_SUCCESS : STATUS_SNMP_SET_BAD_VALUE);
 }
+
+FunctionStatus QVX_CreateOwnIpPresets(const QvxInstrument& record, int analyzer) {
+    if (analyzer < 0 || analyzer >= kMaxAnalyzers) {
+        return Status(STATUS_SNMP_ATTACH_SET_UNKNOWN_OID);
+    }
+    const Analyzer& own = record.analyzers[static_cast<std::size_t>(analyzer)];
+    for (int k = 1; k <= kOwnPresets; ++k) {
+        const int row = own.ownPresetRows[static_cast<std::size_t>(k - 1)];
+        if (row <= 0) {
+            continue;
+        }
+        const FunctionStatus status =
+            SetOwnPresetName(record, own, k, static_cast<std::uint32_t>(row));
+        if (status.code < 0) {
+            return status;
+        }
+    }
+    return Status(STATUS_SUCCESS);
+}
