@@ -83,17 +83,25 @@ FunctionStatus SetPortInteger(const QvxInstrument& instrument, const PortAddress
 }
 
 FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
-                              const char* column, std::int32_t& value) {
+                              const char* column, std::int32_t& value,
+                              MeasureThreadContext* uptimeOf) {
     if (!port.valid) {
         return UnaddressableGet();
     }
     BindingList list;
-    const FunctionStatus attached = qvx_AttachGetBinding(
-        list, instrument.baseOid, PortIndexOid(column, port), KIND_INT32, &value);
-    if (attached.code < 0) {
-        return attached;
+    FunctionStatus status = qvx_AttachGetBinding(list, instrument.baseOid,
+                                                 PortIndexOid(column, port), KIND_INT32, &value);
+    if (status.code >= 0 && uptimeOf != nullptr) {
+        status = QVX_AttachInstrumentUptime(list, uptimeOf);
     }
-    return qvx_GetAllBindings(instrument.session, std::move(list));
+    if (status.code < 0) {
+        return status;
+    }
+    status = qvx_GetAllBindings(instrument.session, std::move(list));
+    if (status.code >= 0 && uptimeOf != nullptr) {
+        QVX_NoteInstrumentUptime(uptimeOf);
+    }
+    return status;
 }
 
 std::string CutText(const std::string& text, std::size_t length) {

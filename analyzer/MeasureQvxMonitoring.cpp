@@ -31,13 +31,15 @@ int Retry(const char* message, const std::function<FunctionStatus()>& attempt,
                               pictures.warningPicture, statusColumn, context);
 }
 
-// The LED state, retried until read (1) or given up (0).
+// The LED state, retried until read (1) or given up (0); with uptimeOf the
+// read carries the instrument's up-time (GetPortInteger).
 int ReadLed(const QvxInstrument& instrument, const PortAddress& port, const char* message,
             const ConfigurationEntry& entry, const RowStatePictures& pictures, int statusColumn,
-            MeasureThreadContext* context, std::int32_t& led) {
+            MeasureThreadContext* context, std::int32_t& led,
+            MeasureThreadContext* uptimeOf = nullptr) {
     return Retry(
-        message, [&] { return GetPortInteger(instrument, port, kLedState, led); }, entry, pictures,
-        statusColumn, context);
+        message, [&] { return GetPortInteger(instrument, port, kLedState, led, uptimeOf); }, entry,
+        pictures, statusColumn, context);
 }
 
 }  // namespace
@@ -186,8 +188,10 @@ int QVX_CheckForTsSyncLoss(const QvxInstrument& instrument, const ConfigurationE
                            MeasureThreadContext* context) {
     const PortAddress port = RouterFedPort(instrument, entry);
     std::int32_t led = kLedGrey;
+    // The read of a port that stays set up carries the instrument's up-time:
+    // in the TS Router edition without a router it is the only read there.
     if (ReadLed(instrument, port, ">>> Couldn't execute (Check for TS sync loss).\n", entry,
-                pictures, statusColumn, context, led) == 0) {
+                pictures, statusColumn, context, led, context) == 0) {
         return -1;
     }
     return led == kLedLos ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 
 ErrorHandlingFunction ErrorHandlingHook = nullptr;
@@ -32,8 +33,18 @@ int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row,
     if (handling == nullptr) {
         return 0;
     }
-    return handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn,
-                    context);
+    const int retry =
+        handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn, context);
+    if (retry == 1 && context != nullptr) {
+        context->instrumentStepFailed = 1;
+        // Only an instrument that answers is asked: one out of reach would
+        // keep each retry waiting out a second time-out. After the outage
+        // the thread asks before it keeps a measurement.
+        if (qvx_LastRequestAnswered() && QVX_InstrumentRestarted(context) == 1) {
+            return 0;
+        }
+    }
+    return retry;
 }
 
 int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const std::string&, int,

@@ -71,6 +71,26 @@ struct MeasureThreadContext {
     // How often the thread has left a park to go on; a step during which it
     // changed was cut short by a pause or a stop, whatever it returned.
     int resumeCount = 0;
+    // The instrument's up-time (sysUpTime, hundredths of a second) as the
+    // thread last read it, and the moments its request went out and its
+    // answer came, in seconds of a monotonic real-time clock (the
+    // instrument's clock counts real time, whatever the program's time
+    // scale); none read yet while instrumentUptimeKnown is 0. A read that
+    // carries the up-time puts it into uptimeReading, and the moment it asks
+    // into uptimeAskedAt, first.
+    std::uint32_t instrumentUptime = 0;
+    double instrumentUptimeAskedAt = 0.0;
+    double instrumentUptimeAt = 0.0;
+    int instrumentUptimeKnown = 0;
+    std::uint32_t uptimeReading = 0;
+    double uptimeAskedAt = 0.0;
+    // 1 once a step of the thread failed and its retry was waited out,
+    // until the up-time is next read: the instrument may have restarted
+    // meanwhile.
+    int instrumentStepFailed = 0;
+    // IP edition: 1 once the instrument may have lost the analyzer's own IP
+    // presets, until the thread has made them again.
+    int ipPresetsLost = 0;
 };
 
 // ---- Hooks into the layers above ----
@@ -86,6 +106,12 @@ using ErrorHandlingFunction = int (*)(const std::string& text, int colour, int s
                                       int restorePicture, int warningPicture, int statusColumn,
                                       MeasureThreadContext* context);
 extern ErrorHandlingFunction ErrorHandlingHook;
+// With a measurement thread's context, a retry that was waited out after a
+// failure the instrument answered is also the moment to ask whether it
+// restarted (a step that fails on and on may fail because the instrument
+// lost what the thread had set up): when it did, the thread forgets what it
+// set up and the step is given up (0), so that the thread sets its port up
+// again from the top of its loop.
 int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row, int restorePicture,
                       int warningPicture, int statusColumn, MeasureThreadContext* context);
 

@@ -10,6 +10,7 @@
 #include "MeasureHooks.h"
 #include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
+#include "QvxControl.h"
 #include "RouterControl.h"
 #include "pal.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kFlashMs = 500;
 constexpr const char* kCycleText = ">>> Performing cycle operation";
+constexpr const char* kSetConfigurationText = ">>> Couldn't execute (Set configuration).\n";
 
 int DayFlag(const Aps& aps, int weekday) {
     switch (weekday) {
@@ -66,6 +68,25 @@ bool HandleIdlePass(MeasureThreadContext* context) {
     }
     context->currentEntry = context->entries[static_cast<std::size_t>(context->currentIndex - 1)];
     return true;
+}
+
+// IP edition: the analyzer's own presets, which a restarted instrument
+// lost, made again before the entry's stream is written into one of them.
+// Its failures are those of setting the entry's input up.
+int RestoreOwnIpPresets(MeasureThreadContext* context) {
+    const ConfigurationEntry& entry = context->currentEntry;
+    for (;;) {
+        const FunctionStatus status = QVX_CreateOwnIpPresets(context->instrument, entry.analyzer);
+        if (status.code >= 0) {
+            context->ipPresetsLost = 0;
+            return 1;
+        }
+        if (CallErrorHandling(QVX_FunctionStatusToS256(kSetConfigurationText, status), kRetryColour,
+                              kRetrySleepMs, entry.row, context->pictures.configurePicture,
+                              context->pictures.warningPicture, 1, context) == 0) {
+            return 0;
+        }
+    }
 }
 
 }  // namespace
@@ -127,25 +148,32 @@ int MeasureThreadAnalyzerInputConfigurationCheck(MeasureThreadContext* context) 
 }
 
 int MeasureThreadConfigurationSet(MeasureThreadContext* context) {
-    if (context->lastConfiguredIndex != context->currentIndex) {
-        context->lastConfiguredIndex = context->currentIndex;
-        if (QVX_ChangeConfiguration(context->instrument, context->ipInputIndex,
-                                    context->ipInputActivated, context->pictures, 1, context,
-                                    context->entries, context->currentIndex) == 0) {
-            return 0;
-        }
-    } else {
+    if (context->lastConfiguredIndex == context->currentIndex) {
         const int lost = QVX_CheckForTsSyncLoss(context->instrument, context->currentEntry,
                                                 context->pictures, 1, context);
         if (lost == -1) {
             return 0;
         }
-        if (lost == 1) {
+        // The read may have found the instrument restarted, and the port
+        // forgotten: then it is set up below, its log cleared with it.
+        if (lost == 1 && context->lastConfiguredIndex == context->currentIndex) {
             if (QVX_ClearLog(context->instrument, context->currentEntry, context->pictures, 1,
                              context) == 0) {
                 return 0;
             }
             context->logSequenceNumber = LOG_SEQUENCE_NONE_READ;
+        }
+    }
+    if (context->lastConfiguredIndex != context->currentIndex) {
+        context->lastConfiguredIndex = context->currentIndex;
+        if (EDITION == EDITION_IP && context->ipPresetsLost == 1 &&
+            RestoreOwnIpPresets(context) == 0) {
+            return 0;
+        }
+        if (QVX_ChangeConfiguration(context->instrument, context->ipInputIndex,
+                                    context->ipInputActivated, context->pictures, 1, context,
+                                    context->entries, context->currentIndex) == 0) {
+            return 0;
         }
     }
     Pal_GetStepProcessingTime(4);

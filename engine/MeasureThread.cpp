@@ -106,6 +106,13 @@ void MeasureCurrentEntry(MeasureThreadContext* context) {
         if (ReadsRfValues() && MeasureThreadGetRfValues(context) == 0) {
             return;
         }
+        // A step that failed meanwhile may have failed for an instrument
+        // that restarted under the entry: what was measured then belongs to
+        // a port set back to its defaults, and the entry is taken again once
+        // its port is set up anew.
+        if (context->instrumentStepFailed == 1 && QVX_InstrumentRestarted(context) == 1) {
+            return;
+        }
         Pal_GetStepProcessingTime(6);
         WriteResults(context);
         Pal_GetStepProcessingTime(14);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "Waiting.h"
 
 extern char** environ;
 
@@ -154,6 +155,21 @@ void QvxSim::Silence() {
         throw std::runtime_error("qvxsim ended instead of stopping");
     }
     silenced_ = true;
+}
+
+void QvxSim::Resume() {
+    if (pid_ <= 0 || !silenced_) {
+        return;
+    }
+    if (kill(pid_, SIGCONT) != 0) {
+        throw std::runtime_error("qvxsim cannot be continued");
+    }
+    silenced_ = false;
+    // The control channel's listener stayed open all the while.
+    if (!WaitFor([&] { return (control_ = Connect(controlPath_)) >= 0; }, 10000)) {
+        throw std::runtime_error("qvxsim's control channel did not answer after its resume");
+    }
+    Command({{"command", "ping"}});
 }
 
 void QvxSim::Restart() {
