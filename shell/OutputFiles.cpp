@@ -155,6 +155,16 @@ bool TimeElementChanged(const OutputFile& file, const DateTime& now) {
     }
 }
 
+// The clock went back behind the file's last check, as when the network
+// time or an operator sets it back: the lines to come would go back in time
+// in this file, or fill its period's file again after lines of a later
+// time. Only where the file mode opens files by time; with no file
+// scheduling the one file goes on.
+bool SteppedBack(const OutputFile& file, std::int64_t nowSeconds) {
+    return Io.fileMode.load() != FILE_MODE_NO_SCHEDULING &&
+           file.lastCheckSeconds != OutputFile::kNeverChecked && nowSeconds < file.lastCheckSeconds;
+}
+
 bool SizeLimitReached(const OutputFile& file) {
     const std::optional<std::uint32_t> limit = SizeLimitBytes(Io.fileSizeLimit.load());
     return limit && file.bytesWritten >= *limit;
@@ -218,12 +228,18 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
 int CheckFile(OutputFile& file) {
     // Earlier files of the entry that a failure left ending inside a line.
     CutBackKeptFiles(&file.pathPrefix);
-    const DateTime now = GetCurrentDateTime();
+    const double seconds = GetCurrentTimeSeconds();
+    const DateTime now = DateTimeFromSeconds(seconds);
+    const auto nowSeconds = static_cast<std::int64_t>(std::floor(seconds));
+    // A step back opens the new time's file, which takes the first free
+    // number of its stamp: the earlier files of that time stay as they are.
+    const bool newStamp = TimeElementChanged(file, now) || SteppedBack(file, nowSeconds);
+    file.lastCheckSeconds = nowSeconds;
     if (file.handle < 0) {
         if (file.writeError == 0 || file.stampInUse == 0) {
             return CreateFileWithNewTimestamp(file);
         }
-        if (TimeElementChanged(file, now)) {
+        if (newStamp) {
             LeaveShutFile(file);
             return CreateFileWithNewTimestamp(file);
         }
@@ -243,7 +259,7 @@ int CheckFile(OutputFile& file) {
     }
     // A new period first: a file removed at its period's end is followed by
     // the new period's file, not by a number of the old stamp.
-    if (TimeElementChanged(file, now)) {
+    if (newStamp) {
         return CreateFileWithNewTimestamp(file);
     }
     if (WasRemoved(file)) {
