@@ -30,7 +30,8 @@ double ScaleFromEnvironment() {
     return value;
 }
 
-// Local date and time to epoch seconds; false for a date that does not exist.
+}  // namespace
+
 bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int second,
                       double& epoch) {
     if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
@@ -53,6 +54,8 @@ bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int se
     epoch = static_cast<double>(t);
     return true;
 }
+
+namespace {
 
 bool ParseDateTimeText(const char* text, double& epoch) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

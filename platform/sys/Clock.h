@@ -72,6 +72,11 @@ bool SetClockStartTime(int year, int month, int day, int hour, int minute, int s
 bool SetClockStartTimeText(const std::string& text);
 // The local date and time of a given time in seconds since the epoch.
 DateTime DateTimeFromSeconds(double seconds);
+// The other way: the seconds since the epoch of a local date and time; false
+// when the fields do not form one (a 31 February, an hour 24) or it lies
+// before 1970.
+bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int second,
+                      double& epoch);
 
 // A wait that another thread can cut short: a polling loop sleeps on it
 // without holding a lock and wakes at once when, say, the run control changes.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -195,16 +194,10 @@ TEST(EngineJudgement, AnActivePeriodHoldsOnItsDaysInsideItsWindowToTheMinute) {
 }
 
 // Local seconds since 1970 (the active periods are local times).
-double Local(int year, int month, int day, int hour, int minute, int second = 0) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return static_cast<double>(std::mktime(&parts));
+double Local(int year, int month, int day, int hour, int minute) {
+    double epoch = 0;
+    EXPECT_TRUE(LocalTimeToEpoch(year, month, day, hour, minute, 0, epoch));
+    return epoch;
 }
 
 TEST(EngineJudgement, OneStepOfTheClockNeitherRunsADaysPeriodTwiceNorSkipsItWhole) {

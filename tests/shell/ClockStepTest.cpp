@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -47,7 +48,10 @@ class ClockStepTest : public SpawnedProgramTest {
         for (const std::string& setting : clock_.Environment()) {
             environment_.push_back(setting);
         }
-        environment_.push_back("TZ=UTC0");
+        // The test's time zone, in which it sets the program's clock.
+        if (const char* zone = std::getenv("TZ")) {
+            environment_.push_back(std::string("TZ=") + zone);
+        }
     }
 
     // The files of kind ("Measure" or "Log") of the entry with that alias,
@@ -123,7 +127,7 @@ TEST_F(ClockStepTest, LinesFilesAndActivePeriodsFollowTheComputersClockThroughIt
     std::ofstream(recover, std::ios::binary) << settings;
 
     // A Tuesday, 10:20.
-    clock_.Set(UtcEpoch(2026, 12, 15, 10, 20, 0));
+    clock_.Set(2026, 12, 15, 10, 20, 0);
     Start({program_, recover, "1"});
     ASSERT_TRUE(NextLine(kMorning)) << "no cycles\n" << ReadText(temp_ / "program.log");
     const std::size_t beforeTheSteps = LinesOfHour(kMorning, "10");

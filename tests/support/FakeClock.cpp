@@ -2,13 +2,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "Clock.h"
 
 namespace {
 
@@ -46,7 +45,9 @@ std::vector<std::string> FakeClock::Environment() const {
             "FAKETIME_TIMESTAMP_FILE=" + file_, "FAKETIME_NO_CACHE=1", "DONT_FAKE_MONOTONIC=1"};
 }
 
-void FakeClock::Set(double epoch) {
+void FakeClock::Set(int year, int month, int day, int hour, int minute, int second) {
+    double epoch = 0;
+    ASSERT_TRUE(LocalTimeToEpoch(year, month, day, hour, minute, second, epoch));
     const double real =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     offset_ = std::llround(epoch - real);
@@ -66,15 +67,4 @@ void FakeClock::Write() const {
         out << (offset_ < 0 ? "" : "+") << offset_ << "\n";
     }
     std::filesystem::rename(temporary, file_);
-}
-
-double UtcEpoch(int year, int month, int day, int hour, int minute, int second) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return static_cast<double>(timegm(&parts));
 }

@@ -19,9 +19,9 @@ class FakeClock {
     // libfaketime) and libfaketime's settings. Fails the test when
     // libfaketime is not installed (scripts/packages.txt).
     std::vector<std::string> Environment() const;
-    // The program's clock reads `epoch` (seconds since 1970, UTC) now and
-    // runs on from there.
-    void Set(double epoch);
+    // The program's clock reads the local date and time now and runs on
+    // from there (the program has the test's time zone).
+    void Set(int year, int month, int day, int hour, int minute, int second);
     // Steps the program's clock by seconds (negative: back).
     void Step(double seconds);
 
@@ -31,6 +31,3 @@ class FakeClock {
     std::string file_;
     long long offset_ = 0;  // seconds ahead of the real clock
 };
-
-// Seconds since 1970 of a UTC date and time.
-double UtcEpoch(int year, int month, int day, int hour, int minute, int second);
