@@ -192,6 +192,15 @@ TEST_F(ClockStepTest, LinesFilesAndActivePeriodsFollowTheComputersClockThroughIt
     }
     EXPECT_EQ(eleven, 1u);
 
+    // The recover file of the run is stamped with the clock's time at start.
+    bool stamped = false;
+    for (const auto& item : std::filesystem::directory_iterator(temp_.path())) {
+        const std::string name = item.path().filename().string();
+        stamped |= name.rfind("Recover_DvbT2_", 0) == 0 &&
+                   name.find("_2026-12-15_10-2") != std::string::npos;
+    }
+    EXPECT_TRUE(stamped);
+
     // The log files follow the same stamps as the measurement files.
     std::vector<std::string> logStamps;
     for (const CsvFile& file : Files("Log", kMorning)) {
