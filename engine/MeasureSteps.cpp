@@ -122,6 +122,8 @@ ActivePeriodVerdict ActivePeriodAt(const Aps& aps, const ActivePeriodLook& last,
         // Back in a period that the entry had run in and the clock had left
         // behind before it stepped back: that day's period is over. (With
         // no step back, the latest reading is never beyond the time read.)
+        // An entry of every day, all day, set back over midnight stays
+        // active: the day it is back in is not the one it last ran in.
         if (last.ranDay == today && last.ranProgramSeconds <= latest.programSeconds &&
             LocalMinute(latest.timeOfDay) > today * kMinutesOfDay + to) {
             return {};

@@ -212,6 +212,8 @@ TEST(EngineJudgement, OneStepOfTheClockNeitherRunsADaysPeriodTwiceNorSkipsItWhol
     const Aps mondays10{1, 0, 0, 0, 0, 0, 0, 10, 0, 10, 59};
     const Aps shortOne{0, 1, 0, 0, 0, 0, 0, 11, 0, 11, 5};
     const Aps never{1, 1, 1, 1, 1, 1, 1, 22, 0, 6, 0};
+    const Aps always{1, 1, 1, 1, 1, 1, 1, 0, 0, 23, 59};
+    const Aps mondayAllDay{1, 0, 0, 0, 0, 0, 0, 0, 0, 23, 59};
     struct Look {
         double program;
         double timeOfDay;
@@ -267,6 +269,16 @@ TEST(EngineJudgement, OneStepOfTheClockNeitherRunsADaysPeriodTwiceNorSkipsItWhol
         {"back over midnight: yesterday's period not again",
          mondayLastHour,
          {{0, mon + 23.5 * h, true}, {1800, tue, false}, {1810, mon + 23.5 * h + 10, false}}},
+        {"back over midnight, all day every day: it goes on",
+         always,
+         {{0, tue + 0.5 * h, true},
+          {10, mon + 23.5 * h + 10, true},
+          {20, mon + 23.5 * h + 20, true}}},
+        {"back over midnight into a whole day's period that had ended: not again",
+         mondayAllDay,
+         {{0, mon + 23.9 * h, true},
+          {720, tue + 0.1 * h, false},
+          {730, mon + 23.9 * h + 10, false}}},
         {"back over midnight: today's first period goes on where it comes again",
          tuesdayFirstHour,
          {{0, tue + 0.2 * h, true}, {10, mon + 23.2 * h, false}, {2890, tue + 10, true}}},

@@ -50,7 +50,8 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, int seco
     ASSERT_TRUE(LocalTimeToEpoch(year, month, day, hour, minute, second, epoch));
     const double real =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    offset_ = std::llround(epoch - real);
+    // Rounded up: the clock reads no earlier than asked.
+    offset_ = static_cast<long long>(std::ceil(epoch - real));
     Write();
 }
 
