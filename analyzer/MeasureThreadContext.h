@@ -12,11 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "ConfigurationEntry.h"
 #include "GuiRecord.h"
 #include "QvxInstrument.h"
 #include "RfResults.h"
 #include "qvxMib.h"
+
+// One entry's last look of the active-period test (engine/MeasureSteps.cpp).
+struct ActivePeriodLook {
+    bool looked = false;
+    // The time of day less program time at the look: it changes only when
+    // the time of day steps.
+    double offset = 0.0;
+    // Days since 1970-01-01 of the day whose period the entry was last
+    // active in (kNoDay none), and the program time of that look.
+    static constexpr int kNoDay = -1;
+    int ranDay = kNoDay;
+    double ranProgramSeconds = 0.0;
+};
 
 struct MeasureThreadContext {
     // The number of the thread's entries.
@@ -91,6 +105,12 @@ struct MeasureThreadContext {
     // IP edition: 1 once the instrument may have lost the analyzer's own IP
     // presets, until the thread has made them again.
     int ipPresetsLost = 0;
+    // What the active-period test remembers between its looks, so that one
+    // step of the computer's clock neither runs a day's period of an entry
+    // twice nor skips it whole: each entry's last look, in the order of
+    // entries, and the thread's reading of the latest time of day.
+    std::vector<ActivePeriodLook> activePeriodLooks;
+    ClockReading latestReading;
 };
 
 // ---- Hooks into the layers above ----

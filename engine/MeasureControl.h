@@ -150,6 +150,22 @@ void MeasureThreadFilterLogList(std::vector<LogEntry>& list, int* worstClass);
 // Whether the entry's active period holds at the given local time: the day's
 // flag, and the daily window inclusive to the minute.
 bool ActivePeriodHolds(const Aps& aps, const DateTime& now);
+// The active-period test of one look at the clock, across a step of the time
+// of day since the entry's last look. Active where the period holds, except
+// in a day's period that the entry was active in before the clock stepped
+// back from beyond its end (the thread's latest reading); and active once,
+// outside its period, where a forward step jumped over the whole of a day's
+// period, or over what of it was still to come, that the entry was not
+// active in. day: the day (since 1970-01-01) of the period it is active in.
+struct ActivePeriodVerdict {
+    bool active = false;
+    int day = ActivePeriodLook::kNoDay;
+};
+ActivePeriodVerdict ActivePeriodAt(const Aps& aps, const ActivePeriodLook& last,
+                                   const ClockReading& latest, const ClockReading& now);
+// Keeps a look whose verdict counted for the next.
+void RememberActivePeriodLook(ActivePeriodLook& look, ClockReading& latest, const ClockReading& now,
+                              const ActivePeriodVerdict& verdict);
 // 1 the current entry is active now; 0 it is not, or a wait or the stop of
 // monitoring inside was cut short (then Context.resumeCount tells a park).
 int MeasureThreadCheckActivePeriod(MeasureThreadContext* context);
