@@ -58,6 +58,7 @@ int RetryPortOperation(const std::string& message, const std::function<FunctionS
     for (;;) {
         const FunctionStatus status = attempt();
         if (status.code >= 0) {
+            CallEndErrorHandling();
             return 1;
         }
         if (CallErrorHandling(QVX_FunctionStatusToS256(message, status), kRetryColour,

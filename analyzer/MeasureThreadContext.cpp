@@ -8,6 +8,7 @@
 #include "MeasureRecord.h"
 
 ErrorHandlingFunction ErrorHandlingHook = nullptr;
+void (*EndErrorHandlingHook)() = nullptr;
 ButtonCheckFunction MeasureThreadCheckButtonsAndWaitAndGetLogsHook =
     DefaultMeasureThreadButtonCheck;
 ProgressBarFunction MeasureThreadProgressBarControlHook = nullptr;
@@ -34,6 +35,12 @@ int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row,
     }
     return handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn,
                     context);
+}
+
+void CallEndErrorHandling() {
+    if (void (*end)() = EndErrorHandlingHook) {
+        end();
+    }
 }
 
 int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const std::string&, int,
