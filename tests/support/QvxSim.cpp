@@ -156,6 +156,22 @@ void QvxSim::Silence() {
     silenced_ = true;
 }
 
+void QvxSim::Continue() {
+    if (pid_ <= 0 || !silenced_) {
+        return;
+    }
+    if (kill(pid_, SIGCONT) != 0) {
+        throw std::runtime_error("qvxsim cannot be continued");
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WCONTINUED) != pid_ || !WIFCONTINUED(status)) {
+        exitStatus_ = ExitStatusOf(status);
+        pid_ = -1;
+        throw std::runtime_error("qvxsim ended instead of going on");
+    }
+    silenced_ = false;
+}
+
 void QvxSim::Restart() {
     if (silenced_) {
         Stop();  // the address is free only for the moment of the new start
