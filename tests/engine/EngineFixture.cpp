@@ -200,6 +200,12 @@ void EngineTest::Stop() {
     EXPECT_EQ(Main.state, STATE_READY);
 }
 
+void EngineTest::ReadyForNewStart() {
+    EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }))
+        << "the response indicator of the cycles before still runs";
+    Measure.runControl = RUN_ACTIVE;
+}
+
 bool EngineTest::WaitFor(const std::function<bool()>& done, int limitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     // Quick for a state that comes soon, then at longer steps: many states
