@@ -33,6 +33,7 @@
 
 #include "Clock.h"
 #include "CycleResults.h"
+#include "DemoProgram.h"
 #include "DeviceActivation.h"
 #include "GuiRecord.h"
 #include "MainRecord.h"
@@ -48,26 +49,12 @@
 #include "UiView.h"
 #include "UserInterface.h"
 #include "WindowEvidence.h"
+#include "WindowSuite.h"
 #include "gui.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string SourceText(const std::string& path) {
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void SetSettingsValue(std::string& file, const std::string& label, const std::string& value) {
-    const std::string line = label + "\r\n";
-    const std::size_t at = file.find(line);
-    ASSERT_NE(at, std::string::npos) << label;
-    const std::size_t start = at + line.size();
-    file.replace(start, file.find("\r\n", start) - start, value);
-}
 
 // What one look at the window saw.
 struct Look {
@@ -90,14 +77,9 @@ struct Look {
 class OutageWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim_ = std::make_unique<QvxSim>(SourceText("sim/scenarios/demo.json"));
-        std::string settings =
-            SourceText("sim/scenarios/demo-settings/" + TestProgramName() + ".cfg");
-        ASSERT_FALSE(settings.empty());
-        ASSERT_NO_FATAL_FAILURE(SetSettingsValue(settings, "# QVX ip address", sim_->Address()));
-        ASSERT_NO_FATAL_FAILURE(SetSettingsValue(settings, "# Measurement folder", output_.path()));
+        sim_ = std::make_unique<QvxSim>(DemoSource("sim/scenarios/demo.json"));
         const std::string path = registry_ / "demo.cfg";
-        std::ofstream(path, std::ios::binary) << settings;
+        std::ofstream(path, std::ios::binary) << DemoSettingsFile(sim_->Address(), output_.path());
         chmod(path.c_str(), 0600);
         setenv("ORVANE_REGISTRY", (registry_ / "registry").c_str(), 1);
         setenv("ORVANE_INSTRUMENT_ADDRESS", sim_->Address().c_str(), 1);
@@ -199,12 +181,9 @@ class OutageWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(OutageWindow, TheErrorShowsThroughTheWholeOutageAtBothSpeeds) {
-    static int argc = 1;
-    static std::string name = TestProgramName();
-    static char* argv[] = {name.data(), nullptr};
-    QtView view(argc, argv);
+    QtView view(ProgramArgc(), ProgramArgv());
     AttachUserInterfaceView(&view);
-    ASSERT_EQ(StartUpProgram(argc, argv), 0);
+    ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
     view.Refresh();
     ASSERT_TRUE(WaitForWindowExposed(view.PanelWidget(Gui.mainPanel)));
     ASSERT_TRUE(WaitForState(
