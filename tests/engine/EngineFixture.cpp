@@ -201,8 +201,12 @@ void EngineTest::Stop() {
 }
 
 void EngineTest::ReadyForNewStart() {
-    EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }))
-        << "the response indicator of the cycles before still runs";
+    // A run control still RUN_ACTIVE ends no indicator: there is nothing
+    // for the change to overtake.
+    if (Measure.runControl != RUN_ACTIVE) {
+        EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }))
+            << "the response indicator of the cycles before still runs";
+    }
     Measure.runControl = RUN_ACTIVE;
 }
 
