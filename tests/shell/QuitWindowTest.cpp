@@ -805,11 +805,14 @@ TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
             Dialogs chooser;
             chooser.Then(Dialogs::Answer::Path, path);
             Click(PICTUREBUTTON_LOAD);
+            // The table is read only once the load's thread is done with it.
             ASSERT_TRUE(Until([&] {
                 return chooser.ScriptDone() && Gui.busyTsv.Get() == 0 &&
-                       DeviceActivationRunning() == 0 && MeasurementTime() == 2;
+                       DeviceActivationRunning() == 0 &&
+                       (Main.state == STATE_CONFIGURING || Main.state == STATE_READY);
             }));
         }
+        EXPECT_EQ(MeasurementTime(), 2) << "the loaded table lost the value";
         EXPECT_EQ(Main.state, STATE_CONFIGURING) << "the loaded table lost its error";
         int colour = 0;
         GetTableCellAttribute(Gui.mainPanel, TABLE_CONFIGURATION,
