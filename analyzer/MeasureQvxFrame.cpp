@@ -7,6 +7,7 @@
 #include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 #include "RouterControl.h"
+#include "SnmpManager.h"
 
 PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, int port) {
     PortAddress address;
@@ -46,6 +47,10 @@ FunctionStatus UnaddressableGet() {
 
 FunctionStatus UnaddressableSet() {
     return qvx_MakeFunctionStatus(STATUS_SNMP_ATTACH_SET_UNKNOWN_OID, -1);
+}
+
+bool NoAnswer(FunctionStatus status) {
+    return status.code == STATUS_SNMP_GET_WIN_ERROR && status.detail == SNMP_ERROR_TIMEOUT;
 }
 
 std::string PortIndexOid(const std::string& column, const PortAddress& port) {
