@@ -393,7 +393,8 @@ class QuitWindow : public ::testing::Test {
         ASSERT_TRUE(WaitForWindowExposed(Window(Gui.apePanel)));
     }
     static int MeasurementTime() {
-        const ConfigurationList* list = TableGetLastUndoRedoStep();
+        // Held while read: a load's thread may replace the history meanwhile.
+        const std::shared_ptr<const ConfigurationList> list = TableGetCurrentConfiguration();
         return list != nullptr && !list->empty() ? list->front().measurementTime : -1;
     }
 
@@ -805,12 +806,18 @@ TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
             Dialogs chooser;
             chooser.Then(Dialogs::Answer::Path, path);
             Click(PICTUREBUTTON_LOAD);
-            // The table is read only once the load's thread is done with it.
+            // The table is read only once the load's thread is done with
+            // it: the state before the load already reads as configuring,
+            // and the load's last step is the table's undo step, after it
+            // names the file.
+            const std::string name = "after.cfg";
             ASSERT_TRUE(Until([&] {
+                const std::string shown = Gui.settingsFileName.Get();
                 return chooser.ScriptDone() && Gui.busyTsv.Get() == 0 &&
-                       DeviceActivationRunning() == 0 &&
-                       (Main.state == STATE_CONFIGURING || Main.state == STATE_READY);
-            }));
+                       DeviceActivationRunning() == 0 && shown.size() >= name.size() &&
+                       shown.compare(shown.size() - name.size(), name.size(), name) == 0 &&
+                       MeasurementTime() != -1;
+            })) << "the window never showed the loaded file's table";
         }
         EXPECT_EQ(MeasurementTime(), 2) << "the loaded table lost the value";
         EXPECT_EQ(Main.state, STATE_CONFIGURING) << "the loaded table lost its error";
