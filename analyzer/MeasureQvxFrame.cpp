@@ -7,6 +7,7 @@
 #include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 #include "RouterControl.h"
+#include "SnmpManager.h"
 
 PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, int port) {
     PortAddress address;
@@ -48,6 +49,10 @@ FunctionStatus UnaddressableSet() {
     return qvx_MakeFunctionStatus(STATUS_SNMP_ATTACH_SET_UNKNOWN_OID, -1);
 }
 
+bool NoAnswer(FunctionStatus status) {
+    return status.code == STATUS_SNMP_GET_WIN_ERROR && status.detail == SNMP_ERROR_TIMEOUT;
+}
+
 std::string PortIndexOid(const std::string& column, const PortAddress& port) {
     return qvx_IndexOid_M_I(column, port.mac, static_cast<std::uint32_t>(port.port));
 }
@@ -58,6 +63,7 @@ int RetryPortOperation(const std::string& message, const std::function<FunctionS
     for (;;) {
         const FunctionStatus status = attempt();
         if (status.code >= 0) {
+            CallEndErrorHandling();
             return 1;
         }
         if (CallErrorHandling(QVX_FunctionStatusToS256(message, status), kRetryColour,

@@ -32,6 +32,10 @@ PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, i
 FunctionStatus UnaddressableGet();
 FunctionStatus UnaddressableSet();
 
+// Whether a read found no answer: the instrument let the reply time-out
+// run out.
+bool NoAnswer(FunctionStatus status);
+
 // column.MAC.port ("%s.%d.%d.%d.%d.%d.%d.%d").
 std::string PortIndexOid(const std::string& column, const PortAddress& port);
 

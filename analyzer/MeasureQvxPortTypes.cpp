@@ -171,6 +171,7 @@ int QVX_DisablePort(const QvxInstrument& instrument, int analyzer, int port,
         FunctionStatus status = QVX_GetAnalyzerPortType(instrument, copy, &type);
         if (status.code >= 0) {
             if (type == PORT_TYPE_OFF) {
+                CallEndErrorHandling();
                 return 1;
             }
             if (type != PORT_TYPE_OUT_LOOP_THROUGH && type != kPortTypeUnnamedOff &&
@@ -180,6 +181,7 @@ int QVX_DisablePort(const QvxInstrument& instrument, int analyzer, int port,
             }
             status = SetPortInteger(instrument, address, kPortType, PORT_TYPE_OFF);
             if (status.code >= 0) {
+                CallEndErrorHandling();
                 return 1;
             }
         }

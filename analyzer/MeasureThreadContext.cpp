@@ -9,6 +9,7 @@
 #include "MeasureRecord.h"
 
 ErrorHandlingFunction ErrorHandlingHook = nullptr;
+void (*EndErrorHandlingHook)() = nullptr;
 ButtonCheckFunction MeasureThreadCheckButtonsAndWaitAndGetLogsHook =
     DefaultMeasureThreadButtonCheck;
 ProgressBarFunction MeasureThreadProgressBarControlHook = nullptr;
@@ -45,6 +46,12 @@ int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row,
         }
     }
     return retry;
+}
+
+void CallEndErrorHandling() {
+    if (void (*end)() = EndErrorHandlingHook) {
+        end();
+    }
 }
 
 int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const std::string&, int,

@@ -134,6 +134,11 @@ extern ErrorHandlingFunction ErrorHandlingHook;
 // again from the top of its loop.
 int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row, int restorePicture,
                       int warningPicture, int statusColumn, MeasureThreadContext* context);
+// The shell's EndErrorHandling: the step that the calling thread's
+// ErrorHandling had it repeat has succeeded, so its error, kept on show
+// through the repeats, ends. Not installed, nothing is kept on show.
+extern void (*EndErrorHandlingHook)();
+void CallEndErrorHandling();
 
 // The measurement thread's button check and timed wait: waits `seconds`
 // (0: a quick check) and returns 1 to go on, or 0 when the thread is to

@@ -137,6 +137,7 @@ bool InitialiseIpInputs(ConfigurationList& working) {
         const FunctionStatus status =
             QVX_NewSession(Qvx.agentAddress, Qvx.community, kNewSessionTimeoutMs, 0, Qvx.session);
         if (status.code >= 0) {
+            CallEndErrorHandling();
             opened = true;
             break;
         }

@@ -201,6 +201,7 @@ int MeasureThreadInit(MeasureThreadContext* context) {
         const FunctionStatus status = QVX_NewSession(instrument.agentAddress, instrument.community,
                                                      kNewSessionTimeoutMs, 0, instrument.session);
         if (status.code >= 0) {
+            CallEndErrorHandling();
             break;
         }
         instrument.session = 0;

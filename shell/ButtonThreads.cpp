@@ -264,6 +264,7 @@ void AutoResumeThread() {
     }
     const int ranOut =
         ErrorHandling(kAutoResumeText, kCountdownColour, kCountdownSliceMs, 0, 0, 0, 0, nullptr);
+    EndErrorHandling();  // a countdown, over when it ran out
     int runControl = RUN_ACTIVE;
     {
         std::lock_guard<OwnedLock> guard(Measure.lock);

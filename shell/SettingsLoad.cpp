@@ -800,5 +800,7 @@ int LoadSettings(const char* path) {
             Main.state = STATE_CONFIGURING;
             return 0;
         }
+        // A countdown: the load that follows shows its own steps.
+        EndErrorHandling();
     }
 }

@@ -125,6 +125,7 @@ void InstallMeasureHooks() {
 void InitialiseModules() {
     Init_ProgressControl();
     ErrorHandlingHook = ErrorHandling;
+    EndErrorHandlingHook = EndErrorHandling;
     Init_ApeControl();
     InstallApeEditor();
     Init_QvxControl(&Qvx);

@@ -455,7 +455,7 @@ TEST_F(Cycles, AParkInTheActivePeriodTestResumesWithTheEntryToTake) {
         }
         Stop();
         MeasureThreadCheckButtonsAndWaitAndGetLogsHook = MeasureThreadCheckButtonsAndWaitAndGetLogs;
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -527,7 +527,7 @@ TEST_F(Cycles, AnErrorRepeatsTheEntryAndANegativeCountPausesAllCycles) {
             EXPECT_EQ(CsvLines(folder, "Measure_" + Qvx.siteName + "_first["), 2);
         }
         Stop();
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -685,7 +685,7 @@ TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
         for (int round = 1; round <= c.rounds; ++round) {
             SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
             teardowns = 0;
-            Measure.runControl = RUN_ACTIVE;
+            ReadyForNewStart();
             MeasureStartThread = c.starter;
             Start();
             ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
@@ -761,7 +761,7 @@ TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit)
         // For a measurement thread left behind the session was still
         // ending; the next case is a program started anew.
         Measure.endingSession = 0;
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -971,7 +971,7 @@ TEST_F(Cycles, APersistingErrorNeverTurnsAStopOrTheEndOfTheCyclesIntoAPause) {
             EXPECT_EQ(writes, 2);
         }
         Stop();
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }

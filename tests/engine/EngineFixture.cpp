@@ -200,6 +200,16 @@ void EngineTest::Stop() {
     EXPECT_EQ(Main.state, STATE_READY);
 }
 
+void EngineTest::ReadyForNewStart() {
+    // A run control still RUN_ACTIVE ends no indicator: there is nothing
+    // for the change to overtake.
+    if (Measure.runControl != RUN_ACTIVE) {
+        EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }))
+            << "the response indicator of the cycles before still runs";
+    }
+    Measure.runControl = RUN_ACTIVE;
+}
+
 bool EngineTest::WaitFor(const std::function<bool()>& done, int limitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     // Quick for a state that comes soon, then at longer steps: many states

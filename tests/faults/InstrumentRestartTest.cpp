@@ -377,7 +377,7 @@ TEST_F(InstrumentRestart, AnInstrumentThatKeptItsStateCostsNoSetAfterASilence) {
     // Longer than a request's time-out and the retry after it.
     sim_->Silence();
     std::this_thread::sleep_for(std::chrono::seconds(7));
-    sim_->Resume();
+    sim_->Continue();
     sim_->ClearLog();
     ASSERT_TRUE(WaitFor(
         [&] {

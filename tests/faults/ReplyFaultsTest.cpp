@@ -238,7 +238,7 @@ TEST_F(ReplyFaults, EachKindOfRequestReportsEveryFaultyReplyAndRetries) {
                                        {"behaviour", {{"tsSyncLoss", true}}}})["ok"]
                             .get<bool>());
             SetConfiguration({Entry(0, 1, "first")});
-            Measure.runControl = RUN_ACTIVE;
+            ReadyForNewStart();
         }
         sim_->ClearLog();
         Start();
