@@ -94,6 +94,13 @@ bool WriteAll(const std::string& name, int fd, const std::string& text) {
     return true;
 }
 
+void SyncFolderOf(const std::string& folder) {
+    std::size_t none = 0;
+    if (InjectedFault(FileCall::SyncFolder, folder, none) == 0) {
+        SyncFolder(folder);
+    }
+}
+
 std::optional<std::uint64_t> AskFreeDiskSpace(const std::string& folder) {
     const FreeDiskSpaceQuery query = freeDiskSpaceQuery.load();
     return query ? query(folder) : FreeDiskSpace(folder);

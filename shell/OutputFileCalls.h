@@ -29,6 +29,8 @@ int RemoveFile(const std::string& name);
 int TruncateFile(const std::string& name, int fd, std::uint64_t size);
 // Writes all of text to the open file of that name; false on a failure.
 bool WriteAll(const std::string& name, int fd, const std::string& text);
+// Makes a rename or a removal in the folder durable (SyncFolder).
+void SyncFolderOf(const std::string& folder);
 // The free bytes of the folder's disk; nothing where they cannot be told.
 std::optional<std::uint64_t> AskFreeDiskSpace(const std::string& folder);
 

@@ -231,6 +231,14 @@ void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
         std::string stem;
         NewestFile file;
         std::error_code kind;
+        if (const std::size_t list = name.rfind(".torn.");
+            name.starts_with('.') && list != std::string::npos) {
+            // A temporary list of one of the stems, which its writer left.
+            if (const std::string itsStem = name.substr(1, list - 1); newest.contains(itsStem)) {
+                RemoveLeftTemporaryFile(folder, itsStem, name);
+            }
+            continue;
+        }
         if (!SplitFileName(name, stem, file) || !it->is_regular_file(kind)) {
             continue;
         }
