@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -194,6 +195,51 @@ int GoOnAfterTheLargestSize(OutputFile& file) {
     return CreateFileWithNewSequenceNumber(file);
 }
 
+int TakeOwedTornHeader(OutputFile& file, int& error) {
+    error = 0;
+    for (const std::string& name : OwedTornHeaders(file.pathPrefix)) {
+        std::string stem;
+        NewestFile parts;
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int hour = 0;
+        int minute = 0;
+        if (!SplitFileName(BaseName(name), stem, parts) ||
+            std::sscanf(parts.stamp.c_str(), "[%4d-%2d-%2d %2d-%2d]", &year, &month, &day, &hour,
+                        &minute) != 5 ||
+            !SetTornHeader(name, false)) {
+            continue;
+        }
+        const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // Gone meanwhile: nothing is owed.
+            ForgetKeptFile(name);
+            continue;
+        }
+        if (fd < 0 || TruncateFile(name, fd, 0) != 0) {
+            error = errno;
+            if (fd >= 0) {
+                close(fd);
+            }
+            SetTornHeader(name, true);
+            continue;
+        }
+        file.year = year;
+        file.month = month;
+        file.day = day;
+        file.hour = hour;
+        file.minute = minute;
+        file.sequenceNumber = static_cast<int>(parts.sequenceNumber);
+        file.handle = fd;
+        file.stampInUse = 1;
+        // Whole once its header is: the next look at the stem takes it off
+        // the list. A header that tears again leaves it owed, as it was.
+        return LabelCsvFileColumns(file);
+    }
+    return -1;
+}
+
 }  // namespace outputfiles
 
 using namespace outputfiles;
@@ -278,6 +324,6 @@ int CutBackStoppedFile(const OutputFile& file) {
         // Where it fails, the file is kept, and so tried again.
         LeaveShutFile(file);
     }
-    CutBackKeptFiles(&file.pathPrefix);
+    CutBackKeptFiles(&file.pathPrefix, kOwedCutsPerLook);
     return KeptFilesOf(file.pathPrefix) ? 1 : 0;
 }

@@ -51,6 +51,8 @@ constexpr auto kListLockPoll = std::chrono::milliseconds(10);
 struct KeptFile {
     std::string name;
     std::string pathPrefix;
+    // Nothing of ours in it: a header that tore, whose removal failed.
+    bool tornHeader = false;
 };
 
 // The list file of a stem: one writer at a time, the others leaving it to
@@ -252,15 +254,16 @@ ListWrite WriteKeptList(const std::string& pathPrefix, const std::vector<std::st
 
 // Adds the file to the kept files; true when it was not kept yet. Called
 // with keptMutex held.
-bool AddKeptFileLocked(const std::string& name, const std::string& pathPrefix) {
+bool AddKeptFileLocked(const std::string& name, const std::string& pathPrefix, bool tornHeader) {
     KeptList& list = keptLists[pathPrefix];
     std::erase(list.cut, BaseName(name));
     const auto kept = std::find_if(keptFiles.begin(), keptFiles.end(),
                                    [&](const KeptFile& k) { return k.name == name; });
     if (kept != keptFiles.end()) {
+        kept->tornHeader = kept->tornHeader || tornHeader;
         return false;
     }
-    keptFiles.push_back({name, pathPrefix});
+    keptFiles.push_back({name, pathPrefix, tornHeader});
     return true;
 }
 
@@ -294,7 +297,7 @@ void SaveKeptList(const std::string& pathPrefix) {
             for (const std::string& name : written.listed) {
                 if (std::find(cut.begin(), cut.end(), name) == cut.end() &&
                     std::find(list.cut.begin(), list.cut.end(), name) == list.cut.end()) {
-                    AddKeptFileLocked(folder + "/" + name, pathPrefix);
+                    AddKeptFileLocked(folder + "/" + name, pathPrefix, false);
                 }
             }
         }
@@ -313,18 +316,18 @@ void SaveKeptList(const std::string& pathPrefix) {
 
 }  // namespace
 
-void KeepForCutBack(const std::string& name, const std::string& pathPrefix) {
+void KeepForCutBack(const std::string& name, const std::string& pathPrefix, bool tornHeader) {
     bool added = false;
     {
         std::lock_guard<std::mutex> guard(keptMutex);
-        added = AddKeptFileLocked(name, pathPrefix);
+        added = AddKeptFileLocked(name, pathPrefix, tornHeader);
     }
     if (added) {
         SaveKeptList(pathPrefix);
     }
 }
 
-void CutBackKeptFiles(const std::string* pathPrefix) {
+void CutBackKeptFiles(const std::string* pathPrefix, std::size_t most) {
     const auto ours = [&](const std::string& prefix) {
         return pathPrefix == nullptr || prefix == *pathPrefix;
     };
@@ -333,7 +336,7 @@ void CutBackKeptFiles(const std::string* pathPrefix) {
     {
         std::lock_guard<std::mutex> guard(keptMutex);
         for (const KeptFile& kept : keptFiles) {
-            if (ours(kept.pathPrefix)) {
+            if (mine.size() < most && ours(kept.pathPrefix)) {
                 mine.push_back(kept);
             }
         }
@@ -352,14 +355,19 @@ void CutBackKeptFiles(const std::string* pathPrefix) {
         }
     }
     {
-        std::lock_guard<std::mutex> guard(keptMutex);
-        std::erase_if(keptFiles, [&](const KeptFile& kept) {
-            return std::any_of(whole.begin(), whole.end(),
+        const auto tried = [&](const std::vector<KeptFile>& files, const KeptFile& kept) {
+            return std::any_of(files.begin(), files.end(),
                                [&](const KeptFile& done) { return done.name == kept.name; });
-        });
+        };
+        std::lock_guard<std::mutex> guard(keptMutex);
+        std::erase_if(keptFiles, [&](const KeptFile& kept) { return tried(whole, kept); });
         for (const KeptFile& done : whole) {
             keptLists[done.pathPrefix].cut.push_back(BaseName(done.name));
         }
+        // The ones still owed wait behind the others, so that a look that
+        // tries only a few comes to each in turn.
+        std::stable_partition(keptFiles.begin(), keptFiles.end(),
+                              [&](const KeptFile& kept) { return !tried(mine, kept); });
     }
     for (const KeptFile& done : whole) {
         if (std::find(lists.begin(), lists.end(), done.pathPrefix) == lists.end()) {
@@ -375,6 +383,44 @@ bool KeptFilesOf(const std::string& pathPrefix) {
     std::lock_guard<std::mutex> guard(keptMutex);
     return std::any_of(keptFiles.begin(), keptFiles.end(),
                        [&](const KeptFile& kept) { return kept.pathPrefix == pathPrefix; });
+}
+
+std::vector<std::string> OwedTornHeaders(const std::string& pathPrefix) {
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    for (const KeptFile& kept : keptFiles) {
+        if (kept.pathPrefix == pathPrefix && kept.tornHeader) {
+            names.push_back(kept.name);
+        }
+    }
+    return names;
+}
+
+bool SetTornHeader(const std::string& name, bool tornHeader) {
+    std::lock_guard<std::mutex> guard(keptMutex);
+    const auto kept = std::find_if(keptFiles.begin(), keptFiles.end(),
+                                   [&](const KeptFile& k) { return k.name == name; });
+    if (kept == keptFiles.end() || kept->tornHeader == tornHeader) {
+        return false;
+    }
+    kept->tornHeader = tornHeader;
+    return true;
+}
+
+void ForgetKeptFile(const std::string& name) {
+    std::string prefix;
+    {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        const auto kept = std::find_if(keptFiles.begin(), keptFiles.end(),
+                                       [&](const KeptFile& k) { return k.name == name; });
+        if (kept == keptFiles.end()) {
+            return;
+        }
+        prefix = kept->pathPrefix;
+        keptFiles.erase(kept);
+        keptLists[prefix].cut.push_back(BaseName(name));
+    }
+    SaveKeptList(prefix);
 }
 
 void LoadKeptList(const std::string& pathPrefix, const std::string& folder,
@@ -403,7 +449,7 @@ void LoadKeptList(const std::string& pathPrefix, const std::string& folder,
         return;
     }
     for (const std::string& name : ListedNames(*text, stem)) {
-        AddKeptFileLocked(folder + "/" + name, pathPrefix);
+        AddKeptFileLocked(folder + "/" + name, pathPrefix, false);
     }
 }
 

@@ -1,6 +1,7 @@
 // The cut backs that torn output files are owed, and their list beside them
 // (".<stem>.torn"): a list that a restart cannot read, two programs of one
-// stem, and the list made durable.
+// stem, the list made durable, and a disk that takes opens but neither
+// writes nor removals, for hundreds of measurements.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -280,4 +281,100 @@ TEST_F(OutputFilesTest, TheListsFolderIsSyncedAfterItsRenameAndAfterItsRemoval) 
     Close(entry);
     ASSERT_EQ(ListOf(folder), kAbsent);
     EXPECT_EQ(seen, std::vector<std::string>{kAbsent}) << "after the removal";
+}
+
+TEST_F(OutputFilesTest, TornHeadersWhoseRemovalFailsMakeNoNewFileAtEachMeasurement) {
+    // A share that takes creates but neither writes (it is full) nor
+    // removals, from the start of the cycles: each header tears and its file
+    // cannot go. For 300 measurements the entry's files stay bounded, and so
+    // do the opens of each measurement; the message says what fails; once
+    // writes work again the entry writes, and once removals work nothing is
+    // owed.
+    constexpr int kMeasurements = 300;
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    const std::string folder = temp_.path();
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    InjectedFaults faults;
+    faults.Fail(FileCall::Write, "Site_Ch 5", ENOSPC);
+    faults.Fail(FileCall::Remove, "Site_Ch 5", EACCES);
+    std::vector<std::size_t> opens;  // after each measurement
+    for (int m = 1; m <= kMeasurements; ++m) {
+        WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(m)});
+        opens.push_back(faults.Calls(FileCall::Open, "Site_Ch 5"));
+    }
+    const auto csvFiles = [&] {
+        std::vector<std::string> names = FileNamesIn(folder);
+        std::erase_if(names, [](const std::string& name) { return !name.ends_with(".csv"); });
+        return names;
+    };
+    EXPECT_LE(csvFiles().size(), 4u) << "at most two files of each stem";
+    const std::size_t first100 = opens[99];
+    const std::size_t last100 = opens[kMeasurements - 1] - opens[kMeasurements - 101];
+    EXPECT_LE(last100, 100u * 12) << "opens of the last 100 measurements";
+    EXPECT_LE(last100, first100 + 20) << "the opens of a measurement grow";
+    EXPECT_EQ(MessageText(),
+              "03-05-2024, 10:07:30:\nFile io stopped.\nWriting failed for 2 "
+              "files: No space left on device.");
+
+    faults.Heal("Site_Ch 5");
+    faults.Fail(FileCall::Remove, "Site_Ch 5", EACCES);
+    WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(kMeasurements + 1)});
+    EXPECT_FALSE(MessageVisible()) << MessageText();
+    faults.Heal("Site_Ch 5");
+    WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(kMeasurements + 2)});
+    WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(kMeasurements + 3)});
+    Close(entries[0]);
+    EXPECT_EQ(csvFiles().size(), 2u) << "the files that never took a header went";
+    EXPECT_EQ(FileNamesIn(folder).size(), 2u) << "and so did the lists";
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entries[0].logFile)),
+              std::string(kExpectedHeaders[OUTPUT_FILE_LOG]) + NumberedLine(kMeasurements + 1) +
+                  NumberedLine(kMeasurements + 2) + NumberedLine(kMeasurements + 3));
+}
+
+TEST_F(OutputFilesTest, ManyOwedCutsAreTriedAFewAtEachMeasurementUntilAllAreMade) {
+    // A restart finds 40 torn files of the entry's stem in its list, and
+    // their cuts fail for a while: each measurement tries only a few of
+    // them, in turn, and once the disk takes the cuts all are made within
+    // a few measurements.
+    constexpr int kOwed = 40;
+    Io.fileMode = FILE_MODE_NO_SCHEDULING;
+    const std::string folder = temp_.path();
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    std::string list;
+    for (int i = 0; i < kOwed; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "Log_Site_Ch 5[2024-03-04 %02d-%02d][000].csv", i / 60,
+                      i % 60);
+        std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string text = header + NumberedLine(i) + "7;Cont";
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        list += std::string(name) + "\n";
+    }
+    {
+        std::FILE* file = std::fopen((folder + "/." + kStem + ".torn").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(list.data(), 1, list.size(), file);
+        std::fclose(file);
+    }
+    QvxInstrument instrument;
+    instrument.siteName = "Site";
+    std::vector<ConfigurationEntry> entries = {Entry("Ch 5")};
+    InjectedFaults faults;
+    faults.Fail(FileCall::Truncate, "[2024-03-04 ", EIO);
+    CutBackFilesOfEarlierCycles(entries, instrument);
+    ASSERT_EQ(TornFilesIn(folder).size(), static_cast<std::size_t>(kOwed));
+    for (int m = 1; m <= 10; ++m) {
+        const std::size_t before = faults.Calls(FileCall::Open, "[2024-03-04 ");
+        WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(m)});
+        EXPECT_LE(faults.Calls(FileCall::Open, "[2024-03-04 ") - before, 4u) << "measurement " << m;
+    }
+    faults.Heal("[2024-03-04 ");
+    for (int m = 11; m <= 30 && !TornFilesIn(folder).empty(); ++m) {
+        WriteMeasurementToFiles(entries[0], SampleResults(), {NumberedEntry(m)});
+    }
+    Close(entries[0]);
+    EXPECT_EQ(TornFilesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(ListOf(folder), kAbsent);
 }
