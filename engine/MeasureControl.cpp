@@ -44,6 +44,7 @@ constexpr int kStoppingDurationMs = 30000;
 constexpr int kIpInitDurationMs = 20000;
 constexpr const char* kIpInitText = ">>> Initialising instruments IP inputs...";
 constexpr const char* kNewSessionText = ">>> Couldn't execute (New SNMP session).\n";
+constexpr int kReadyColour = MakeColor(220, 255, 220);
 
 // Until done() holds or timeoutMs of program time have passed (negative: no
 // limit); woken by every change the engine notifies.
@@ -280,6 +281,12 @@ void ReturnToConfigurationTable() {
         MeasureSetRecoverAfterRebootStatus(0);
         SetQvxRegistryOrvaneInfo(nullptr);
     }
+}
+
+void ShowReadyForCycles() {
+    std::lock_guard<OwnedLock> guard(Progress.lock);
+    SetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, kReadyColour);
+    SetCtrlVal(Gui.mainPanel, TEXT_STATUS, std::string(kReadyForCyclesText));
 }
 
 void Init_MeasureControl() {

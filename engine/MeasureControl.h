@@ -84,6 +84,10 @@ void StopMeasurement();
 // the stop.
 void StopMeasurementBy(const SessionEndDeadline& deadline);
 
+// The status line of cycles that have ended: kReadyForCyclesText on light
+// green.
+void ShowReadyForCycles();
+
 // The commands' way to change the run control while cycles may run (pause
 // RUN_PAUSE, stop RUN_STOP, continue and restart RUN_ACTIVE): under
 // Measure.lock, then every wait is woken. RUN_TERMINATE is never overwritten
@@ -107,6 +111,7 @@ extern MeasureThreadStarter MeasureStartThread;
 
 // The texts of the status line that the cycles show themselves.
 inline constexpr const char* kStoppingThreadsText = ">>> Stopping cycle threads...";
+inline constexpr const char* kReadyForCyclesText = ">>> Ready for cycles...";
 inline constexpr const char* kThreadNotStartedText =
     ">>> Couldn't start the measurement thread of input %s.";
 

@@ -37,7 +37,6 @@ constexpr int kRequestedRowPollMs = 100;
 constexpr int kSettingsFilePollMs = 100;
 constexpr int kCountdownSliceMs = 300;
 constexpr int kCountdownColour = MakeColor(255, 255, 220);
-constexpr int kReadyColour = MakeColor(220, 255, 220);
 
 std::atomic<int> runningThreads{0};
 // Never destroyed: a detached button thread may still be inside its last
@@ -184,11 +183,7 @@ void AbortThread() {
     Gui.busyTsv.Set(1);
     // The last measurement thread to end shows the ready look.
     StopMeasurement();
-    {
-        std::lock_guard<OwnedLock> guard(Progress.lock);
-        SetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, kReadyColour);
-        SetCtrlVal(Gui.mainPanel, TEXT_STATUS, std::string(kReadyForCyclesText));
-    }
+    ShowReadyForCycles();
     Dim(PICTUREBUTTON_RUN, 0);
     Gui.busyTsv.Set(0);
 }

@@ -43,7 +43,6 @@ int WaitForButtonThreads(int timeoutMs);
 // a moving dot.
 inline constexpr const char* kPausingAllThreadsText = "\n   Pausing all threads ";
 inline constexpr const char* kStoppingAllThreadsText = "\n   Stopping all threads ";
-inline constexpr const char* kReadyForCyclesText = ">>> Ready for cycles...";
 inline constexpr const char* kAutoResumeText = ">>> Auto resuming...\n\n";
 inline constexpr const char* kEndCyclesQuestion = "This will end the cycles. Are you sure?";
 // The quit's question when the table's errors keep it from being saved.
