@@ -305,7 +305,11 @@ int CloseOutputFile(OutputFile& file) {
     if (file.handle < 0) {
         return 1;
     }
-    const int result = close(file.handle);
+    int result = 0;
+    {
+        const FileCallUnderWay call;
+        result = close(file.handle);
+    }
     file.handle = -1;
     return result == 0 ? 1 : 0;
 }

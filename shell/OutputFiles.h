@@ -179,6 +179,11 @@ void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
 enum class FileCall { Open, Write, Read, Truncate, Remove, SyncFolder };
 using FileFaultQuery = int (*)(FileCall call, const std::string& path, std::size_t& bytes);
 void SetFileFaultQuery(FileFaultQuery query);
+// 1 while one of these calls (or the close of an entry's file, or the
+// free-space question) has been under way for longer than a second of program time:
+// a thread held by its disk (a share that stops answering), which the
+// commands that wait for the threads tell on the status line. Never waits.
+int OutputFileCallHeld();
 
 // 5. The files of one measurement --------------------------------------------
 
