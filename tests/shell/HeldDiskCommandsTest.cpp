@@ -34,7 +34,6 @@
 #include "MeasureRecord.h"
 #include "QvxSim.h"
 #include "RecoverRecord.h"
-#include "SessionEnd.h"
 #include "Startup.h"
 #include "TempFolder.h"
 #include "TestEdition.h"
@@ -81,6 +80,16 @@ bool PressCommand(int control) {
 
 bool CommandsDone() {
     return ButtonThreadsRunning() == 0 && Gui.busyTsv.Get() == 0;
+}
+
+// The recovery statuses set from `from` on hold no "off": a quit that left a
+// thread behind keeps the recovery state as the end of a session does.
+void ExpectRecoveryKeptSince(std::size_t from) {
+    const std::vector<int> statuses = RecoverStatuses();
+    EXPECT_EQ(
+        std::count(statuses.begin() + static_cast<std::ptrdiff_t>(std::min(from, statuses.size())),
+                   statuses.end(), RECOVER_STATUS_OFF),
+        0);
 }
 
 // The operator at the program's window, from a thread of its own.
@@ -159,6 +168,18 @@ struct Operator {
         EXPECT_TRUE(answered) << what << ": the window did not answer meanwhile";
         return true;
     }
+
+    // The window's close box, Yes to its question: the program ends within
+    // the limit, leaving the held thread behind with the recovery state
+    // kept.
+    void QuitByTheCloseBox() {
+        const std::size_t statuses = RecoverStatuses().size();
+        responder.Accept();  // "This will end the cycles. Are you sure?"
+        PostUserEvent(Gui.mainPanel, 0, EVENT_CLOSE);
+        EndsWithinTheLimit("the close box's quit", [&] { return returned.load(); });
+        EXPECT_TRUE(ThreadsLeftBehind());
+        ExpectRecoveryKeptSince(statuses);
+    }
 };
 
 // Runs the program as its programs run it (headless) against a simulated
@@ -167,15 +188,10 @@ struct Operator {
 // the end left behind is let go afterwards and freed for the next session;
 // then every measurement file ends with a whole line.
 void RunSession(const std::function<void(Operator&)>& steps) {
-    TempFolder registry;
     TempFolder output;
     QvxSim sim(SessionEndScenario(2));
-    setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
-    setenv("ORVANE_HEADLESS", "1", 1);
-    setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
-    ClearRecoverStatuses();
-    Main.windowHandle = 0;
-    ASSERT_TRUE(StartSessionEndWatch());
+    const HeadlessRun run(sim.Address());
+    ASSERT_TRUE(run.Watching());
 
     InjectedFaults faults;
     ScriptedResponder responder;
@@ -212,20 +228,7 @@ void RunSession(const std::function<void(Operator&)>& steps) {
     if (leftBehind) {
         TearDownProgram();
     }
-    unsetenv("ORVANE_INSTRUMENT_ADDRESS");
-    unsetenv("ORVANE_HEADLESS");
-    unsetenv("ORVANE_REGISTRY");
     EXPECT_TRUE(ReadMeasureFiles(output.path()).whole);
-}
-
-// The recovery statuses set from `from` on hold no "off": a quit that left a
-// thread behind keeps the recovery state as the end of a session does.
-void ExpectRecoveryKeptSince(std::size_t from) {
-    const std::vector<int> statuses = RecoverStatuses();
-    EXPECT_EQ(
-        std::count(statuses.begin() + static_cast<std::ptrdiff_t>(std::min(from, statuses.size())),
-                   statuses.end(), RECOVER_STATUS_OFF),
-        0);
 }
 
 }  // namespace
@@ -233,33 +236,33 @@ void ExpectRecoveryKeptSince(std::size_t from) {
 TEST(HeldDiskCommands, TheCloseBoxInThePauseWhileTheParkedThreadsCutHangsEndsWithinTheLimit) {
     RunSession([](Operator& op) {
         ASSERT_TRUE(op.HoldAParkedThread(PICTUREBUTTON_PAUSE, STATE_PAUSED));
-        const std::size_t statuses = RecoverStatuses().size();
-        op.responder.Accept();  // "This will end the cycles. Are you sure?"
-        PostUserEvent(Gui.mainPanel, 0, EVENT_CLOSE);
-        op.EndsWithinTheLimit("the close box's quit", [&] { return op.returned.load(); });
-        EXPECT_TRUE(ThreadsLeftBehind());
-        ExpectRecoveryKeptSince(statuses);
+        op.QuitByTheCloseBox();
     });
 }
 
 TEST(HeldDiskCommands, PauseContinueStopRestartAndAbortOfARunningThreadHeldInAnOpen) {
     RunSession([](Operator& op) {
         ASSERT_TRUE(op.HoldARunningThread());
-        Press(PICTUREBUTTON_PAUSE);
-        ASSERT_TRUE(op.EndsWithinTheLimit(
-            "the pause", [] { return Main.state == STATE_PAUSED && CommandsDone(); }));
-        EXPECT_EQ(Dimmed(PICTUREBUTTON_PAUSE), 0) << "no continue";
-        Press(PICTUREBUTTON_PAUSE);
-        ASSERT_TRUE(op.EndsWithinTheLimit(
-            "the continue", [] { return Main.state == STATE_RUNNING; }, false));
-
-        Press(PICTUREBUTTON_RUN);
-        ASSERT_TRUE(op.EndsWithinTheLimit(
-            "the stop", [] { return Main.state == STATE_STOPPED && CommandsDone(); }));
-        EXPECT_EQ(Dimmed(PICTUREBUTTON_RUN), 0) << "no restart";
-        Press(PICTUREBUTTON_RUN);
-        ASSERT_TRUE(op.EndsWithinTheLimit(
-            "the restart", [] { return Main.state == STATE_RUNNING; }, false));
+        // Each parks the cycles within the limit, the held thread still
+        // active, and the same button runs them on at once.
+        const struct {
+            int button;
+            ProgramState parked;
+            const char* park;
+            const char* runOn;
+        } parks[] = {
+            {PICTUREBUTTON_PAUSE, STATE_PAUSED, "the pause", "the continue"},
+            {PICTUREBUTTON_RUN, STATE_STOPPED, "the stop", "the restart"},
+        };
+        for (const auto& p : parks) {
+            Press(p.button);
+            ASSERT_TRUE(op.EndsWithinTheLimit(
+                p.park, [&] { return Main.state == p.parked && CommandsDone(); }));
+            EXPECT_EQ(Dimmed(p.button), 0) << p.park << ": no " << p.runOn;
+            Press(p.button);
+            ASSERT_TRUE(op.EndsWithinTheLimit(
+                p.runOn, [] { return Main.state == STATE_RUNNING; }, false));
+        }
 
         // The configuration button ends the cycles; the held thread still
         // lives, so no new cycles may start under it until it ends.
@@ -294,12 +297,7 @@ TEST(HeldDiskCommands, RestartAndConfigurationOfStoppedCyclesThenTheCloseBoxWhil
         ASSERT_TRUE(op.EndsWithinTheLimit("the return to the configuration table",
                                           [] { return CommandsDone(); }));
         EXPECT_EQ(Dimmed(PICTUREBUTTON_RUN), 1);
-        const std::size_t statuses = RecoverStatuses().size();
-        op.responder.Accept();  // "This will end the cycles. Are you sure?"
-        PostUserEvent(Gui.mainPanel, 0, EVENT_CLOSE);
-        op.EndsWithinTheLimit("the close box's quit", [&] { return op.returned.load(); });
-        EXPECT_TRUE(ThreadsLeftBehind());
-        ExpectRecoveryKeptSince(statuses);
+        op.QuitByTheCloseBox();
         EXPECT_EQ(op.responder.Unexpected(), 0u);
     });
 }
