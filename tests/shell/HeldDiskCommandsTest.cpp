@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,8 @@ struct Operator {
     const std::string output;
     ScriptedResponder& responder;
     std::atomic<bool>& returned;
+    // The recovery statuses before a quit that left the held thread behind.
+    std::optional<std::size_t> quitAt{};
     // The session's limit in real seconds; the margin is for a loaded
     // machine, and twice the limit breaks it.
     const double limit = kEndSessionWaitMs / 1000.0 * ClockScale();
@@ -171,14 +174,13 @@ struct Operator {
 
     // The window's close box, Yes to its question: the program ends within
     // the limit, leaving the held thread behind with the recovery state
-    // kept.
+    // kept, also once that thread comes back (RunSession looks).
     void QuitByTheCloseBox() {
-        const std::size_t statuses = RecoverStatuses().size();
+        quitAt = RecoverStatuses().size();
         responder.Accept();  // "This will end the cycles. Are you sure?"
         PostUserEvent(Gui.mainPanel, 0, EVENT_CLOSE);
         EndsWithinTheLimit("the close box's quit", [&] { return returned.load(); });
         EXPECT_TRUE(ThreadsLeftBehind());
-        ExpectRecoveryKeptSince(statuses);
     }
 };
 
@@ -224,6 +226,9 @@ void RunSession(const std::function<void(Operator&)>& steps) {
     const int minute = static_cast<int>(60000 / ClockScale());
     EXPECT_EQ(WaitForMeasureThreadsEnded(minute), 1);
     EXPECT_EQ(WaitForButtonThreads(minute), 1);
+    if (op.quitAt) {
+        ExpectRecoveryKeptSince(*op.quitAt);
+    }
     MeasureHooks.setRecoverAfterRebootStatus = nullptr;
     if (leftBehind) {
         TearDownProgram();
@@ -272,8 +277,10 @@ TEST(HeldDiskCommands, PauseContinueStopRestartAndAbortOfARunningThreadHeldInAnO
         EXPECT_NE(Main.state, STATE_READY);
         EXPECT_EQ(Dimmed(PICTUREBUTTON_RUN), 1);
         EXPECT_EQ(StatusLine(), kWaitingText);
-        // Once the disk answers, the thread ends its cycles: ready.
+        // Once the disk answers, the thread ends its cycles: ready, once its
+        // teardown is through.
         op.faults.Heal("/Measure_");
+        ASSERT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
         ASSERT_TRUE(WaitFor([] { return Main.state == STATE_READY && CommandsDone(); }));
         EXPECT_EQ(StatusLine(), ">>> Ready for cycles...");
         EXPECT_EQ(Dimmed(PICTUREBUTTON_RUN), 0);
