@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,19 @@
 #include "OutputFiles.h"
 
 namespace outputfiles {
+
+// A call to the disk under way, from its making to its end, as
+// OutputFileCallHeld counts it; each call below is one.
+class FileCallUnderWay {
+  public:
+    FileCallUnderWay();
+    ~FileCallUnderWay();
+    FileCallUnderWay(const FileCallUnderWay&) = delete;
+    FileCallUnderWay& operator=(const FileCallUnderWay&) = delete;
+
+  private:
+    std::atomic<double>* slot_ = nullptr;
+};
 
 // The file's system calls, through the test's fault where one is installed:
 // its error number, or 0 to let the call through (bytes may come back
@@ -29,6 +43,8 @@ int RemoveFile(const std::string& name);
 int TruncateFile(const std::string& name, int fd, std::uint64_t size);
 // Writes all of text to the open file of that name; false on a failure.
 bool WriteAll(const std::string& name, int fd, const std::string& text);
+// Makes a rename or a removal in the folder durable (SyncFolder).
+void SyncFolderOf(const std::string& folder);
 // The free bytes of the folder's disk; nothing where they cannot be told.
 std::optional<std::uint64_t> AskFreeDiskSpace(const std::string& folder);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -194,6 +195,51 @@ int GoOnAfterTheLargestSize(OutputFile& file) {
     return CreateFileWithNewSequenceNumber(file);
 }
 
+int TakeOwedTornHeader(OutputFile& file, int& error) {
+    error = 0;
+    for (const std::string& name : OwedTornHeaders(file.pathPrefix)) {
+        std::string stem;
+        NewestFile parts;
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int hour = 0;
+        int minute = 0;
+        if (!SplitFileName(BaseName(name), stem, parts) ||
+            std::sscanf(parts.stamp.c_str(), "[%4d-%2d-%2d %2d-%2d]", &year, &month, &day, &hour,
+                        &minute) != 5 ||
+            !SetTornHeader(name, false)) {
+            continue;
+        }
+        const int fd = OpenFile(name, O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // Gone meanwhile: nothing is owed.
+            ForgetKeptFile(name);
+            continue;
+        }
+        if (fd < 0 || TruncateFile(name, fd, 0) != 0) {
+            error = errno;
+            if (fd >= 0) {
+                close(fd);
+            }
+            SetTornHeader(name, true);
+            continue;
+        }
+        file.year = year;
+        file.month = month;
+        file.day = day;
+        file.hour = hour;
+        file.minute = minute;
+        file.sequenceNumber = static_cast<int>(parts.sequenceNumber);
+        file.handle = fd;
+        file.stampInUse = 1;
+        // Whole once its header is: the next look at the stem takes it off
+        // the list. A header that tears again leaves it owed, as it was.
+        return LabelCsvFileColumns(file);
+    }
+    return -1;
+}
+
 }  // namespace outputfiles
 
 using namespace outputfiles;
@@ -231,6 +277,14 @@ void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
         std::string stem;
         NewestFile file;
         std::error_code kind;
+        if (const std::size_t list = name.rfind(".torn.");
+            name.starts_with('.') && list != std::string::npos) {
+            // A temporary list of one of the stems, which its writer left.
+            if (const std::string itsStem = name.substr(1, list - 1); newest.contains(itsStem)) {
+                RemoveLeftTemporaryFile(folder, itsStem, name);
+            }
+            continue;
+        }
         if (!SplitFileName(name, stem, file) || !it->is_regular_file(kind)) {
             continue;
         }
@@ -270,6 +324,6 @@ int CutBackStoppedFile(const OutputFile& file) {
         // Where it fails, the file is kept, and so tried again.
         LeaveShutFile(file);
     }
-    CutBackKeptFiles(&file.pathPrefix);
+    CutBackKeptFiles(&file.pathPrefix, kOwedCutsPerLook);
     return KeptFilesOf(file.pathPrefix) ? 1 : 0;
 }

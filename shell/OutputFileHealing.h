@@ -30,4 +30,11 @@ int AppendAgain(OutputFile& file);
 // file-size limit allows (EFBIG): the stamp's next number goes on.
 int GoOnAfterTheLargestSize(OutputFile& file);
 
+// Instead of a new file: the first of the stem's files whose header tore
+// and whose removal failed that can be taken again, cut to nothing, under
+// its own stamp and number, with the header written anew. 1: it is open
+// with its header; 0: the header failed again (WriteText has noted it); -1:
+// none could be taken, error telling why (0: none is owed).
+int TakeOwedTornHeader(OutputFile& file, int& error);
+
 }  // namespace outputfiles

@@ -34,6 +34,9 @@ namespace {
 
 // How far an open looks for a free sequence number before it gives up.
 constexpr int kSequenceTries = 100000;
+// How many files of a stem whose header tore and whose removal failed may
+// stand at once, before no new one opens.
+constexpr std::size_t kMostOwedTornHeaders = 2;
 
 // Writes all of text or closes the file. A record that did not fit whole is
 // cut off again, so that the file ends with its last whole line for the
@@ -77,7 +80,7 @@ int WriteText(OutputFile& file, const std::string& text) {
         struct stat info {};
         if (before == 0 || (fstat(file.handle, &info) == 0 && info.st_size == 0)) {
             if (RemoveFile(name) != 0 && errno != ENOENT) {
-                KeepForCutBack(name, file.pathPrefix);
+                KeepForCutBack(name, file.pathPrefix, true);
             }
         }
         CloseOutputFile(file);
@@ -93,7 +96,21 @@ int WriteText(OutputFile& file, const std::string& text) {
 // truncates: a name that exists belongs to an earlier run or another entry.
 // A failure leaves no file of ours under the name (bytesWritten 0).
 int OpenFreeSequenceNumber(OutputFile& file) {
-    int error = EEXIST;
+    // A share that takes creates but neither writes nor removals would get
+    // one more file with a torn header at every attempt: such a file is
+    // taken again instead, and where none can be, a new one opens only
+    // while few are owed.
+    int error = 0;
+    if (const int taken = TakeOwedTornHeader(file, error); taken >= 0) {
+        return taken;
+    }
+    if (error != 0 && OwedTornHeaders(file.pathPrefix).size() >= kMostOwedTornHeaders) {
+        file.handle = -1;
+        file.bytesWritten = 0;
+        NoteFileLost(file, error);
+        return 0;
+    }
+    error = EEXIST;
     for (int tries = 0; tries < kSequenceTries; ++tries) {
         const int fd = OpenFile(OutputFileName(file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
         if (fd >= 0) {
@@ -226,8 +243,9 @@ void SetUpOutputFiles(ConfigurationEntry& entry, const QvxInstrument& instrument
 // 2. Opening, rotation and closing -------------------------------------------
 
 int CheckFile(OutputFile& file) {
-    // Earlier files of the entry that a failure left ending inside a line.
-    CutBackKeptFiles(&file.pathPrefix);
+    // Earlier files of the entry that a failure left ending inside a line,
+    // a few at each measurement.
+    CutBackKeptFiles(&file.pathPrefix, kOwedCutsPerLook);
     const double seconds = GetCurrentTimeSeconds();
     const DateTime now = DateTimeFromSeconds(seconds);
     const auto nowSeconds = static_cast<std::int64_t>(std::floor(seconds));
@@ -303,7 +321,11 @@ int CloseOutputFile(OutputFile& file) {
     if (file.handle < 0) {
         return 1;
     }
-    const int result = close(file.handle);
+    int result = 0;
+    {
+        const FileCallUnderWay call;
+        result = close(file.handle);
+    }
     file.handle = -1;
     return result == 0 ? 1 : 0;
 }

@@ -172,16 +172,21 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
 // A failure the system would give a file's open, write, read, cut-back or
-// removal:
+// removal, or the sync of a folder (the path is the folder's):
 // the error number for the call on the file of that name, or 0 to let the
 // call through to the system (nothing installed: every call goes through).
 // bytes is the count a write or a read asks for; lowered, only that many go
 // through (a write or a read that comes short). Replaced where a test needs
 // a failure that no small disk gives (EIO, EDQUOT, a torn write, a write
 // that hangs).
-enum class FileCall { Open, Write, Read, Truncate, Remove };
+enum class FileCall { Open, Write, Read, Truncate, Remove, SyncFolder };
 using FileFaultQuery = int (*)(FileCall call, const std::string& path, std::size_t& bytes);
 void SetFileFaultQuery(FileFaultQuery query);
+// 1 while one of these calls (or the close of an entry's file, or the
+// free-space question) has been under way for longer than a second of program time:
+// a thread held by its disk (a share that stops answering), which the
+// commands that wait for the threads tell on the status line. Never waits.
+int OutputFileCallHeld();
 
 // 5. The files of one measurement --------------------------------------------
 

@@ -16,6 +16,7 @@
 
 #include "ConfigurationEntry.h"
 #include "Edition.h"
+#include "Files.h"
 #include "GuiRecord.h"
 #include "IoControl.h"
 #include "IoRecord.h"
@@ -428,16 +429,6 @@ bool WriteAll(int descriptor, const std::string& bytes) {
     return true;
 }
 
-// The rename is made durable too; a file system that cannot sync a folder
-// has nothing more to give, so its refusal is no failure of the save.
-void SyncFolder(const std::string& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
@@ -482,6 +473,7 @@ int WriteReplacing(const std::string& path, const std::string& bytes) {
         ::unlink(temporary.c_str());
         return error;
     }
+    // The rename is made durable too.
     SyncFolder(folder);
     return 0;
 }

@@ -110,6 +110,7 @@ void InstallMeasureHooks() {
     MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
     MeasureHooks.cutBackStoppedFile = CutBackStoppedFile;
     MeasureHooks.endOutputFile = EndOutputFile;
+    MeasureHooks.outputFileCallHeld = OutputFileCallHeld;
     MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
     MeasureHooks.setMeasurementResultsGreyState = SetMeasurementResultsGreyState;
     // They do nothing while the sub-agent is not started.

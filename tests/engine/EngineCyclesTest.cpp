@@ -832,6 +832,7 @@ TEST_F(Cycles, AStopDuringTheStartEndsWhatTheStartMade) {
     };
     Start();
     stopThread.join();
+    EXPECT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
     EXPECT_EQ(created, 1) << "no thread after the stop";
     EXPECT_EQ(Measure.threadCount, 0);
     EXPECT_EQ(Main.state, STATE_READY);

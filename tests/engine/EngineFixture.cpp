@@ -196,6 +196,7 @@ void EngineTest::Start() {
 
 void EngineTest::Stop() {
     StopMeasurement();
+    EXPECT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
     EXPECT_EQ(Measure.threadCount, 0);
     EXPECT_EQ(Main.state, STATE_READY);
 }

@@ -94,23 +94,6 @@ std::size_t CountLines(const std::string& text) {
     return count;
 }
 
-LogEntry NumberedEntry(int i) {
-    LogEntry e = SampleLogEntry();
-    e.sequenceNumber = static_cast<std::uint32_t>(i);
-    e.logClass = 3;
-    e.state = 2;
-    e.event = 4;
-    e.detail = "line " + std::to_string(i);
-    e.pid = i;
-    e.service = 7;
-    return e;
-}
-
-std::string NumberedLine(int i) {
-    const std::string n = std::to_string(i);
-    return n + ";Continued;10:07:09 2024-Mar-05;Info;TS Sync - OK;line " + n + ";" + n + ";7\r\n";
-}
-
 // The log file of an entry "Ch 5" takes lines 1 and 2; a write of line 3
 // fails, and the share comes back without the end of line 2 (only its
 // first five bytes). The file's name in `first`.
