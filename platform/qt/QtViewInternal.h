@@ -18,6 +18,7 @@
 #include "UiView.h"
 
 class QLabel;
+class QLineEdit;
 
 namespace qtview {
 
@@ -41,6 +42,14 @@ bool IsNumberText(const QString& text, bool integer);
 // The number written with that many decimals reads back as the same
 // number: a field showing that many keeps it as typed.
 bool KeepsDecimals(double number, int decimals);
+
+// A typed text that its cell refuses: the reason, the note beside its
+// line and the line's mark.
+QString Refusal(const CellSnapshot& cell, const QString& typed);
+void ShowNote(QLineEdit* edit, const QString& text);
+void HideNote(QLineEdit* edit);
+void ShowRefusal(QLineEdit* edit, const QString& reason);
+void ClearRefusal(QLineEdit* edit);
 
 // The image of a picture, from the images built into the program
 // (":/images/<name>"), loaded once; null when there is none by that name.

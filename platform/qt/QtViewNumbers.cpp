@@ -1,5 +1,11 @@
-// The numbers the operator types, read whole or not at all.
+// The numbers the operator types, read whole or not at all, and the marks
+// and notes of a text refused.
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -100,6 +106,98 @@ bool KeepsDecimals(double number, int decimals) {
     double back = 0.0;
     const std::from_chars_result read = std::from_chars(text, text + length, back);
     return read.ec == std::errc() && back == number;
+}
+
+// Why a typed text is no number the cell takes, as the operator reads it.
+QString Refusal(const CellSnapshot& cell, const QString& typed) {
+    const QString text = typed.trimmed();
+    const bool integer = cell.dataType == DATA_INT;
+    QString why;
+    if (text.isEmpty()) {
+        why = "The cell needs a number.";
+    } else if (text.contains(' ')) {
+        why = "A number has no blanks inside.";
+    } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
+                           text.contains('E'))) {
+        why = "The cell takes whole numbers only.";
+    } else if (text.contains(',')) {
+        why = "Decimals take a point, not a comma.";
+    } else if (!IsNumberText(text, integer)) {
+        why = "This is no number.";
+    } else if (integer) {
+        why = "The cell takes whole numbers from -2147483648 to 2147483647.";
+    } else if (!ReadTypedNumber(text, false)) {
+        why = "The number is too large for the cell.";
+    } else {
+        why = QString("The cell keeps %1 decimals: it would not hold the number as typed.")
+                  .arg(cell.precision >= 0 ? cell.precision : 6);
+    }
+    return why + "\nMend it, or press Escape to keep the number before.";
+}
+
+namespace {
+
+const QColor kRefusedBackground(255, 220, 220);
+// Names the note beside a numeric cell's editor.
+constexpr const char* kNumberNote = "orvaneNumberNote";
+
+}  // namespace
+
+// A note beside the editor, below it where the window has room, else above
+// it, in the colours of a tool tip: unlike a tool tip it stays until the
+// text changes or the edit ends, whatever key or click comes meanwhile.
+void ShowNote(QLineEdit* edit, const QString& text) {
+    QWidget* window = edit->window();
+    auto* note = window->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly);
+    if (note == nullptr) {
+        note = new QLabel(window);
+        note->setObjectName(kNumberNote);
+        note->setPalette(QToolTip::palette());
+        note->setAutoFillBackground(true);
+        note->setFrameShape(QFrame::Box);
+        note->setMargin(2);
+        note->setFont(QToolTip::font());
+        // Gone with the edit, however the edit ends.
+        QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
+    }
+    note->setText(text);
+    note->adjustSize();
+    const QRect at(edit->mapTo(window, QPoint(0, 0)), edit->size());
+    const int below = at.bottom() + 2;
+    note->move(std::max(0, std::min(at.left(), window->width() - note->width())),
+               below + note->height() <= window->height()
+                   ? below
+                   : std::max(0, at.top() - note->height() - 2));
+    note->show();
+    note->raise();
+    edit->setToolTip(text);
+}
+
+void HideNote(QLineEdit* edit) {
+    if (auto* note = edit->window()->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly)) {
+        note->deleteLater();
+        note->setObjectName({});
+        note->hide();
+    }
+    edit->setToolTip({});
+}
+
+// The text stays in the line, all of it marked, in the colour of a cell in
+// error, with the reason beside it.
+void ShowRefusal(QLineEdit* edit, const QString& reason) {
+    edit->selectAll();
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, kRefusedBackground);
+    edit->setPalette(palette);
+    ShowNote(edit, reason);
+}
+
+// The operator changed the text: the mark and the note go.
+void ClearRefusal(QLineEdit* edit) {
+    if (!edit->toolTip().isEmpty()) {
+        edit->setPalette(QPalette());
+        HideNote(edit);
+    }
 }
 
 }  // namespace qtview

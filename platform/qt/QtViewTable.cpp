@@ -227,33 +227,6 @@ bool NumberKey(QChar c) {
            c == 'E' || c == ' ';
 }
 
-// Why a typed text is no number the cell takes, as the operator reads it.
-QString Refusal(const CellSnapshot& cell, const QString& typed) {
-    const QString text = typed.trimmed();
-    const bool integer = cell.dataType == DATA_INT;
-    QString why;
-    if (text.isEmpty()) {
-        why = "The cell needs a number.";
-    } else if (text.contains(' ')) {
-        why = "A number has no blanks inside.";
-    } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
-                           text.contains('E'))) {
-        why = "The cell takes whole numbers only.";
-    } else if (text.contains(',')) {
-        why = "Decimals take a point, not a comma.";
-    } else if (!IsNumberText(text, integer)) {
-        why = "This is no number.";
-    } else if (integer) {
-        why = "The cell takes whole numbers from -2147483648 to 2147483647.";
-    } else if (!ReadTypedNumber(text, false)) {
-        why = "The number is too large for the cell.";
-    } else {
-        why = QString("The cell keeps %1 decimals: it would not hold the number as typed.")
-                  .arg(cell.precision >= 0 ? cell.precision : 6);
-    }
-    return why + "\nMend it, or press Escape to keep the number before.";
-}
-
 // The numeric cell's line takes only the keys of a number, and calls a text
 // acceptable only when the cell holds it as typed: the item view then keeps
 // the editor open on Return.
@@ -276,67 +249,6 @@ class NumberValidator : public QValidator {
   private:
     CellSnapshot cell_;
 };
-
-const QColor kRefusedBackground(255, 220, 220);
-// Names the note beside a numeric cell's editor.
-constexpr const char* kNumberNote = "orvaneNumberNote";
-
-// A note beside the editor, below it where the window has room, else above
-// it, in the colours of a tool tip: unlike a tool tip it stays until the
-// text changes or the edit ends, whatever key or click comes meanwhile.
-void ShowNote(QLineEdit* edit, const QString& text) {
-    QWidget* window = edit->window();
-    auto* note = window->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly);
-    if (note == nullptr) {
-        note = new QLabel(window);
-        note->setObjectName(kNumberNote);
-        note->setPalette(QToolTip::palette());
-        note->setAutoFillBackground(true);
-        note->setFrameShape(QFrame::Box);
-        note->setMargin(2);
-        note->setFont(QToolTip::font());
-        // Gone with the edit, however the edit ends.
-        QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
-    }
-    note->setText(text);
-    note->adjustSize();
-    const QRect at(edit->mapTo(window, QPoint(0, 0)), edit->size());
-    const int below = at.bottom() + 2;
-    note->move(std::max(0, std::min(at.left(), window->width() - note->width())),
-               below + note->height() <= window->height()
-                   ? below
-                   : std::max(0, at.top() - note->height() - 2));
-    note->show();
-    note->raise();
-    edit->setToolTip(text);
-}
-
-void HideNote(QLineEdit* edit) {
-    if (auto* note = edit->window()->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly)) {
-        note->deleteLater();
-        note->setObjectName({});
-        note->hide();
-    }
-    edit->setToolTip({});
-}
-
-// The text stays in the line, all of it marked, in the colour of a cell in
-// error, with the reason beside it.
-void ShowRefusal(QLineEdit* edit, const QString& reason) {
-    edit->selectAll();
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, kRefusedBackground);
-    edit->setPalette(palette);
-    ShowNote(edit, reason);
-}
-
-// The operator changed the text: the mark and the note go.
-void ClearRefusal(QLineEdit* edit) {
-    if (!edit->toolTip().isEmpty()) {
-        edit->setPalette(QPalette());
-        HideNote(edit);
-    }
-}
 
 // A numeric cell's editor holding a text of the operator's that the cell
 // does not take: it waits for its mending or Escape.
