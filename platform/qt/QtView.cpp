@@ -398,8 +398,13 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
         }
         if (changed(&PanelSnapshot::activeControl) && s.activeControl > 0) {
             auto found = view.controls.find(s.activeControl);
-            if (found != view.controls.end() && found->second->widget() != nullptr) {
-                found->second->widget()->setFocus(Qt::OtherFocusReason);
+            // Mostly the operator's own move, come back from the model: a
+            // control that holds the focus already (a table in the editor
+            // its double click opened since) keeps it where it is.
+            QWidget* active = found != view.controls.end() ? found->second->widget() : nullptr;
+            QWidget* focus = QApplication::focusWidget();
+            if (active != nullptr && focus != active && !active->isAncestorOf(focus)) {
+                active->setFocus(Qt::OtherFocusReason);
             }
         }
     }

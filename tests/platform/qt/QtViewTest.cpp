@@ -600,6 +600,36 @@ TEST_F(ViewTest, ControlInputBecomesEvents) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// The operator's own move of the focus comes back from the model as the
+// panel's active control: a double click that went from another control
+// into a table cell keeps the editor it opened when the view shows that the
+// table is the active control now.
+TEST_F(ViewTest, TheFocusTheOperatorMovedStaysInTheEditorItOpened) {
+    QWidget* string = view->ControlWidget(panel, STRING);
+    Click(string, string->rect().center());
+    ASSERT_TRUE(WaitFor([&] {
+        view->Refresh();
+        int active = 0;
+        GetActiveCtrl(panel, active);
+        return active == STRING && QApplication::focusWidget() == string;
+    }));
+
+    const QPoint cell = table->viewport()->mapTo(window, CellCentre(MakePoint(TEXT_COLUMN, 2)));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, cell);
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_FALSE(line.isNull()) << "the double click opened no editor";
+    ASSERT_TRUE(WaitFor([&] {
+        int active = 0;
+        GetActiveCtrl(panel, active);
+        return active == TABLE;
+    }));
+    view->Refresh();
+    ASSERT_FALSE(line.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), line.data()) << "the editor closed";
+    QTest::keyClick(line, Qt::Key_Escape);
+}
+
 TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
     TempFolder folder;
     std::ofstream(folder / "existing.cfg") << "x";
