@@ -177,6 +177,8 @@ ViewCore::ViewCore(int& argc, char** argv) {
     QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
     QObject::connect(app_.get(), &QApplication::focusChanged, this,
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    // Before the windows' own filters, which post the pointer's events.
+    app_->installEventFilter(MakeRefusalGuard(this));
 }
 
 ViewCore::~ViewCore() {

@@ -1,9 +1,13 @@
-// The numbers the operator types, read whole or not at all, and the marks
-// and notes of a text refused.
+// The numbers the operator types, read whole or not at all; the marks and
+// notes of a text refused, and the hold it keeps on its window.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "QtViewInternal.h"
 
@@ -108,29 +113,30 @@ bool KeepsDecimals(double number, int decimals) {
     return read.ec == std::errc() && back == number;
 }
 
-// Why a typed text is no number the cell takes, as the operator reads it.
-QString Refusal(const CellSnapshot& cell, const QString& typed) {
+// Why a typed text is no number the cell or field takes, as the operator
+// reads it.
+QString Refusal(const char* what, bool integer, int decimals, const QString& typed) {
     const QString text = typed.trimmed();
-    const bool integer = cell.dataType == DATA_INT;
+    const QString the = QString("The ") + what;
     QString why;
     if (text.isEmpty()) {
-        why = "The cell needs a number.";
+        why = the + " needs a number.";
     } else if (text.contains(' ')) {
         why = "A number has no blanks inside.";
     } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
                            text.contains('E'))) {
-        why = "The cell takes whole numbers only.";
+        why = the + " takes whole numbers only.";
     } else if (text.contains(',')) {
         why = "Decimals take a point, not a comma.";
     } else if (!IsNumberText(text, integer)) {
         why = "This is no number.";
     } else if (integer) {
-        why = "The cell takes whole numbers from -2147483648 to 2147483647.";
+        why = the + " takes whole numbers from -2147483648 to 2147483647.";
     } else if (!ReadTypedNumber(text, false)) {
-        why = "The number is too large for the cell.";
+        why = QString("The number is too large for the ") + what + ".";
     } else {
-        why = QString("The cell keeps %1 decimals: it would not hold the number as typed.")
-                  .arg(cell.precision >= 0 ? cell.precision : 6);
+        why = the + QString(" keeps %1 decimals: it would not hold the number as typed.")
+                        .arg(decimals >= 0 ? decimals : 6);
     }
     return why + "\nMend it, or press Escape to keep the number before.";
 }
@@ -198,6 +204,152 @@ void ClearRefusal(QLineEdit* edit) {
         edit->setPalette(QPalette());
         HideNote(edit);
     }
+}
+
+// The hold of a refused text ------------------------------------------------
+
+namespace {
+
+// The fields alive, on the main thread only.
+std::vector<RefusingField*>& Fields() {
+    static std::vector<RefusingField*> fields;
+    return fields;
+}
+
+bool IsPointerPress(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
+bool IsPointer(QEvent::Type type) {
+    return IsPointerPress(type) || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseMove || type == QEvent::Wheel;
+}
+
+class RefusalGuard : public QObject {
+  public:
+    explicit RefusalGuard(QObject* parent) : QObject(parent) {}
+
+  protected:
+    // The pointer reaches a panel's window first as an event of its window
+    // system window, then of the widget under it; the view posts its own
+    // events at the first, so the hold begins there. A widget given an
+    // event directly is held all the same.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (!IsPointer(type)) {
+            return false;
+        }
+        QWidget* window = nullptr;
+        QWidget* target = nullptr;
+        if (watched->isWidgetType()) {
+            target = static_cast<QWidget*>(watched);
+            window = target->window();
+        } else if (auto* handle = qobject_cast<QWindow*>(watched)) {
+            window = WidgetOf(handle);
+            if (window != nullptr && type != QEvent::Wheel) {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                target = window->childAt(at);
+            }
+            if (target == nullptr) {
+                target = window;
+            }
+        }
+        if (window == nullptr || dynamic_cast<PanelWidget*>(window) == nullptr) {
+            return false;
+        }
+        if (held_ != nullptr && held_ == window && !IsPointerPress(type) && type != QEvent::Wheel) {
+            // The rest of a press held back: a release alone would still be
+            // a click to a view that saw an earlier press there.
+            if (type == QEvent::MouseButtonRelease &&
+                static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+                held_ = nullptr;
+            }
+            return true;
+        }
+        if (!IsPointerPress(type) && type != QEvent::Wheel) {
+            return false;
+        }
+        RefusingField* field = RefusedFieldIn(window);
+        if (field == nullptr) {
+            return false;
+        }
+        // Its own line takes its clicks (the cursor goes where the operator
+        // points); the wheel would change or scroll away what it holds.
+        QWidget* own = field->FieldWidget();
+        if (type != QEvent::Wheel && (target == own || own->isAncestorOf(target))) {
+            return false;
+        }
+        field->Insist();
+        if (type != QEvent::Wheel) {
+            held_ = window;
+        }
+        return true;
+    }
+
+  private:
+    static QWidget* WidgetOf(const QWindow* handle) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowHandle() == handle) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    QPointer<QWidget> held_;
+};
+
+}  // namespace
+
+RefusingField::RefusingField(QWidget* widget) : widget_(widget) {
+    Fields().push_back(this);
+}
+
+RefusingField::~RefusingField() {
+    std::vector<RefusingField*>& fields = Fields();
+    fields.erase(std::remove(fields.begin(), fields.end(), this), fields.end());
+}
+
+RefusingField* RefusedFieldIn(const QWidget* window) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (RefusingField* field : Fields()) {
+        QWidget* widget = field->FieldWidget();
+        if (widget->window() == window && field->HoldsRefusedText()) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+QObject* MakeRefusalGuard(QObject* parent) {
+    return new RefusalGuard(parent);
+}
+
+// The open edit ends as a focus change ends it: the focus goes from the
+// control to its panel, so that a cell's editor, a number field and a text
+// field give the program what they hold, in the events a click elsewhere
+// gives, before anything the caller posts next. A text that its field
+// refuses does not end: it keeps its field, which takes the focus back with
+// the reason beside it. Only this window's edits end: a close box is its own
+// window's.
+bool FinishOpenEdit(QWidget* window) {
+    if (RefusingField* field = RefusedFieldIn(window)) {
+        field->Insist();
+        return false;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !window->isAncestorOf(focus)) {
+        return true;
+    }
+    for (QWidget* w = focus->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* panel = dynamic_cast<PanelWidget*>(w)) {
+            panel->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace qtview

@@ -243,19 +243,84 @@ class NumberValidator : public QValidator {
         }
         return CellNumber(cell_, text) ? Acceptable : Intermediate;
     }
-    QString RefusalOf(const QString& text) const { return Refusal(cell_, text); }
+    QString RefusalOf(const QString& text) const {
+        return Refusal("cell", Integer(), cell_.precision, text);
+    }
     bool Integer() const { return cell_.dataType == DATA_INT; }
 
   private:
     CellSnapshot cell_;
 };
 
-// A numeric cell's editor holding a text of the operator's that the cell
-// does not take: it waits for its mending or Escape.
-bool HoldsRefusedText(const QLineEdit* edit) {
-    // An editor that has ended may wait hidden for its deletion.
-    return edit != nullptr && edit->isVisible() && edit->property(kNumberEditor).toBool() &&
-           edit->isModified() && !edit->hasAcceptableInput();
+// A numeric cell's editor. Holding a text of the operator's that the cell
+// does not take, it waits for its mending or Escape, and on screen: its
+// table scrolls to it whenever it insists, or when the table shrinks, and a
+// key that the line has no use for (Up, Page Down) does not reach the
+// table, which would move the cursor and end the edit without the text.
+class NumberEditor : public QLineEdit, public RefusingField {
+  public:
+    NumberEditor(const CellSnapshot& cell, const QModelIndex& index, QWidget* viewport)
+        : QLineEdit(viewport),
+          RefusingField(this),
+          view_(qobject_cast<QAbstractItemView*>(viewport->parentWidget())),
+          index_(index),
+          validator_(new NumberValidator(cell, this)) {
+        setValidator(validator_);
+        viewport->installEventFilter(this);
+    }
+    const NumberValidator* Validator() const { return validator_; }
+
+    bool HoldsRefusedText() const override {
+        // An editor that has ended may wait hidden for its deletion.
+        return isVisible() && isModified() && !hasAcceptableInput();
+    }
+    void Insist() override {
+        ShowInView();
+        setFocus(Qt::OtherFocusReason);
+        ShowRefusal(this, validator_->RefusalOf(text()));
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (!event->isAccepted() && HoldsRefusedText()) {
+            event->accept();
+            Insist();
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize && HoldsRefusedText()) {
+            ShowInView();
+            ShowRefusal(this, validator_->RefusalOf(text()));
+        }
+        return QLineEdit::eventFilter(watched, event);
+    }
+
+  private:
+    void ShowInView() {
+        if (view_ != nullptr && index_.isValid()) {
+            view_->scrollTo(index_, QAbstractItemView::EnsureVisible);
+        }
+    }
+
+    QPointer<QAbstractItemView> view_;
+    QPersistentModelIndex index_;
+    NumberValidator* validator_;
+};
+
+// The number editor among a table's children that holds a refused text;
+// null when none.
+NumberEditor* RefusingEditorOf(const QTableView* table) {
+    // The editor is no QObject of its own kind; one being deleted is no
+    // longer one.
+    for (QLineEdit* line :
+         table->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        auto* edit = dynamic_cast<NumberEditor*>(line);
+        if (edit != nullptr && edit->HoldsRefusedText()) {
+            return edit;
+        }
+    }
+    return nullptr;
 }
 
 bool HasText(const CellSnapshot& cell) {
@@ -390,12 +455,11 @@ class CellDelegate : public QStyledItemDelegate {
                 // not fit its idea of a number ("1e3" became 13) and read
                 // a comma as a thousands mark ("177,5" became 1775). What
                 // the operator types is read whole when the edit ends.
-                auto* edit = new QLineEdit(parent);
+                auto* edit = new NumberEditor(*cell, index, parent);
                 edit->setFrame(false);
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 edit->setProperty(kNumberEditor, true);
-                auto* validator = new NumberValidator(*cell, edit);
-                edit->setValidator(validator);
+                const NumberValidator* validator = edit->Validator();
                 QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, validator] {
                     const QString keys = validator->Integer()
                                              ? "digits and a sign, as in 60 or -1"
@@ -489,11 +553,18 @@ class CellDelegate : public QStyledItemDelegate {
             Q_EMIT closeEditor(edit, QAbstractItemDelegate::NoHint);
             return true;
         }
-        const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-        ShowRefusal(edit, validator->RefusalOf(edit->text()));
-        // The line itself still learns that it lost the focus; only the
-        // edit does not end.
-        return event->type() != QEvent::FocusOut;
+        auto* number = dynamic_cast<NumberEditor*>(edit);
+        if (number == nullptr) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // The line itself still learns that it lost the focus; only the
+            // edit does not end.
+            ShowRefusal(number, number->Validator()->RefusalOf(number->text()));
+            return false;
+        }
+        number->Insist();
+        return true;
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -985,19 +1056,6 @@ bool TableControlView::FilterInput(QObject* watched, QEvent* event) {
     if (!mirror_->TakesInput()) {
         return true;
     }
-    // A click elsewhere in the table would end the edit of a refused text,
-    // and with it the text: the editor keeps it, and the focus.
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        for (QLineEdit* edit :
-             table_->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-            if (HoldsRefusedText(edit)) {
-                edit->setFocus(Qt::OtherFocusReason);
-                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-                ShowRefusal(edit, validator->RefusalOf(edit->text()));
-                return true;
-            }
-        }
-    }
     const bool horizontal = watched == table_->horizontalHeader()->viewport();
     const bool vertical = watched == table_->verticalHeader()->viewport();
     if (horizontal || vertical) {
@@ -1106,7 +1164,10 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
             selection->clearSelection();
         }
     }
-    if (force || !(t.activeCell == shownActive_)) {
+    // A refused text keeps its cell current: a move of the active cell
+    // would end its edit and drop it. The move shows once the text is
+    // mended or given up.
+    if ((force || !(t.activeCell == shownActive_)) && RefusingEditorOf(table_) == nullptr) {
         shownActive_ = t.activeCell;
         const QModelIndex active = mirror_->index(t.activeCell.y - 1, t.activeCell.x - 1);
         // The program parks the active cell below the entries after every
@@ -1118,34 +1179,6 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
         selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
         table_->setAutoScroll(autoScroll);
     }
-}
-
-// The open edit ends as a focus change ends it: the focus goes from the
-// control to its panel, so that a cell's editor, a number field and a text
-// field give the program what they hold, in the events a click elsewhere
-// gives, before anything the caller posts next.
-bool FinishOpenEdit() {
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w = focus != nullptr ? focus->parentWidget() : nullptr; w != nullptr;
-         w = w->parentWidget()) {
-        if (auto* panel = dynamic_cast<PanelWidget*>(w)) {
-            panel->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
-    // A text that its cell refuses did not end: it keeps its editor, which
-    // takes the focus back with the reason beside it.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-            if (HoldsRefusedText(edit)) {
-                edit->setFocus(Qt::OtherFocusReason);
-                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-                ShowRefusal(edit, validator->RefusalOf(edit->text()));
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 }  // namespace qtview

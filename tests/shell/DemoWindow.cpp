@@ -30,7 +30,9 @@
 #include "GuiRecord.h"
 #include "IoRecord.h"
 #include "MainRecord.h"
+#include "MeasureHooks.h"
 #include "MeasureRecord.h"
+#include "OfflineConfiguration.h"
 #include "Startup.h"
 #include "TableCheck.h"
 #include "TableControl.h"
@@ -140,6 +142,8 @@ void DemoWindow::SetUp() {
     AnswerDialogs(DefaultAnswer);
     ASSERT_EQ(StartUpProgram(ProgramArgc(), ProgramArgv()), 0);
     started_ = true;
+    // Cycles the test starts leave no recover file or autostart entry.
+    MeasureHooks.setRecoverAfterRebootStatus = [](int) {};
     view_->Refresh();
     ASSERT_TRUE(WaitForState(
         [] {
@@ -168,6 +172,7 @@ void DemoWindow::TearDown() {
         // A button thread that still runs (the cycles' start) is waited
         // for by the teardown.
         TearDownProgram();
+        MeasureHooks.setRecoverAfterRebootStatus = nullptr;
         view_->Refresh();
         QCoreApplication::processEvents();
         started_ = false;
@@ -263,7 +268,7 @@ void DemoWindow::ClickControl(int panel, int control) {
 
 bool DemoWindow::Quiet() {
     return ApplyRequested() == 0 && FillColumnRunning() == 0 && ButtonThreadsRunning() == 0 &&
-           DeviceActivationRunning() == 0;
+           DeviceActivationRunning() == 0 && OfflineOperationRunning() == 0;
 }
 
 void DemoWindow::Settle() {
