@@ -347,7 +347,7 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
         if (changed(&PanelSnapshot::title)) {
             widget->setWindowTitle(ToQString(s.title));
         }
-        if (changed(&PanelSnapshot::geometry)) {
+        if (changed(&PanelSnapshot::geometry) || changed(&PanelSnapshot::sizings)) {
             widget->SetModelGeometry(s.geometry);
             widget->setGeometry(s.geometry.left, s.geometry.top, s.geometry.width,
                                 s.geometry.height);
