@@ -22,8 +22,10 @@
 #include "FillColumn.h"
 #include "GuiRecord.h"
 #include "IpPresets.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
 #include "MeasureRecord.h"
+#include "PanelLayout.h"
 #include "QvxControl.h"
 #include "QvxHostSwControl.h"
 #include "TableCells.h"
@@ -147,6 +149,10 @@ void OnActivePeriodCommit(Point cell) {
         // the table takes the menu as it is, "Paste" dimmed.
         ForgetCopiedRow(Table.panel, Table.control);
         StartApe();
+        // The editor's window keeps the size the operator gave it.
+        int height = kPanelHeight;
+        GetPanelAttribute(Gui.apePanel, PanelAttr::Height, height);
+        KeepLowerPartAtBottom(Gui.apePanel, height);
     }
     SetApeRow();
 }
