@@ -166,7 +166,9 @@ void DemoWindow::TearDown() {
         // given up, a fill has its answer.
         for (int tries = 0; tries < 100 && !Quiet(); ++tries) {
             Gui.abortRequested = 1;
-            WaitForState(Quiet, 200);
+            if (QTest::qWaitFor(Quiet, 200)) {
+                break;
+            }
         }
         EXPECT_TRUE(Quiet()) << "a thread of the table still runs";
         // A button thread that still runs (the cycles' start) is waited
@@ -272,19 +274,33 @@ bool DemoWindow::Quiet() {
 }
 
 void DemoWindow::Settle() {
+    if (!Settled(0)) {
+        WaitForState(
+            [] {
+                DispatchPending();
+                return Quiet();
+            },
+            30000);
+    }
+    view_->Refresh();
+    QCoreApplication::processEvents();
+}
+
+bool DemoWindow::Settled(int limitMs) {
     for (int pass = 0; pass < 3; ++pass) {
         QCoreApplication::processEvents();
         DispatchPending();
         view_->Refresh();
     }
-    WaitForState(
+    const bool quiet = QTest::qWaitFor(
         [] {
             DispatchPending();
             return Quiet();
         },
-        30000);
+        limitMs);
     view_->Refresh();
     QCoreApplication::processEvents();
+    return quiet;
 }
 
 int DemoWindow::Rows() {

@@ -78,6 +78,8 @@ class DemoWindow : public WindowSuite {
     // they started (a row's apply, a fill, a button's) have ended.
     static void Settle();
     static bool Quiet();
+    // The same without a failure: whether it settled within the limit.
+    static bool Settled(int limitMs);
 
     // The table in use, read through the model.
     static int Rows();
