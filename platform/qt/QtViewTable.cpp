@@ -200,6 +200,8 @@ QFont TitleFont(QFont font, const ColumnSnapshot& column) {
 
 // Marks the line that edits a numeric cell.
 constexpr const char* kNumberEditor = "orvaneNumber";
+// An editor's cell, which it shows before it takes a key.
+constexpr const char* kEditedCell = "orvaneEditedCell";
 
 // A typed text as the number of a numeric cell: wholly a number of the
 // cell's type, which the cell then shows as it was typed. A real keeps as
@@ -445,6 +447,14 @@ class CellDelegate : public QStyledItemDelegate {
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
+        QWidget* editor = NewEditor(parent, index);
+        if (editor != nullptr) {
+            editor->setProperty(kEditedCell, QVariant::fromValue(QPersistentModelIndex(index)));
+        }
+        return editor;
+    }
+
+    QWidget* NewEditor(QWidget* parent, const QModelIndex& index) const {
         const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
         if (cell == nullptr || !mirror_->Editable(index)) {
             return nullptr;
@@ -530,8 +540,13 @@ class CellDelegate : public QStyledItemDelegate {
     // when the operator leaves it (Return, Tab, the focus elsewhere): the
     // editor stays, the text marked with the reason beside it, until it is
     // mended or Escape gives the number before back. The cell's own number,
-    // left untouched, closes the editor as it came.
+    // left untouched, closes the editor as it came. Whatever the editor, a
+    // key it takes brings its cell into view first (the wheel or the scroll
+    // bar may have taken it away): the operator sees where the key goes.
     bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && object->isWidgetType()) {
+            ShowEditedCell(static_cast<QWidget*>(object));
+        }
         auto* edit = qobject_cast<QLineEdit*>(object);
         if (edit == nullptr || !edit->property(kNumberEditor).toBool() ||
             edit->hasAcceptableInput()) {
@@ -570,6 +585,16 @@ class CellDelegate : public QStyledItemDelegate {
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex&) const override {
         editor->setGeometry(option.rect);
+    }
+
+    static void ShowEditedCell(const QWidget* editor) {
+        const auto cell = editor->property(kEditedCell).value<QPersistentModelIndex>();
+        const QWidget* viewport = editor->parentWidget();
+        auto* view = qobject_cast<QAbstractItemView*>(viewport != nullptr ? viewport->parentWidget()
+                                                                          : nullptr);
+        if (view != nullptr && cell.isValid()) {
+            view->scrollTo(cell, QAbstractItemView::EnsureVisible);
+        }
     }
 
     // A text drawn cut shows whole in the cell's tool tip.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -188,4 +190,61 @@ TEST_F(TableKeysWindow, TabOutOfAnEditOntoTheActivePeriodOpensNoEditor) {
     ClickCell(2, alias + 1);
     Settle();
     EXPECT_EQ(::Table.panel, Gui.apePanel) << "the click opened no editor";
+}
+
+// An edit the wheel has scrolled out of sight comes back into view with the
+// next key it takes: the operator sees the cell the key goes to, whether it
+// types into a number's or a text's editor or chooses in a ring's.
+TEST_F(TableKeysWindow, AKeyForAnEditOutOfSightBringsItsCellIntoView) {
+    ShowEntries(60);
+    struct Case {
+        const char* name;
+        const char* column;
+        bool ring;
+    };
+    const std::vector<Case> cases = {{"a number", "Meas. time [s]", false},
+                                     {"a text", "Alias", false},
+                                     {"a ring", "Input", true}};
+    for (const Case& c : cases) {
+        const int column = ColumnOf(c.column);
+        if (column <= 0) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const int row = 55;
+        QTableView* table = Table();
+        if (c.ring) {
+            // The ring's list opens with the click; Escape closes the list
+            // and leaves its editor open.
+            ClickCell(row, column);
+            Settle();
+            QWidget* list = QApplication::activePopupWidget();
+            ASSERT_NE(list, nullptr) << "the click opened no list";
+            Key(list, Qt::Key_Escape);
+            Settle();
+            ASSERT_NE(table->viewport()->findChild<QComboBox*>(), nullptr) << "the editor closed";
+        } else {
+            DoubleClickCell(row, column);
+        }
+        Settle();
+        Wheel(table->viewport(), QPoint(60, 8), 60);
+        Settle();
+        const QModelIndex cell = table->model()->index(row - 1, column - 1);
+        ASSERT_FALSE(table->viewport()->rect().intersects(table->visualRect(cell)))
+            << "the wheel left the cell in view";
+        const std::string before = CellText(row, column);
+
+        Key(TableWindow(), c.ring ? Qt::Key_Up : Qt::Key_7);
+        Settle();
+        EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(cell)))
+            << "the key went to a cell out of sight";
+        Key(TableWindow(), c.ring ? Qt::Key_Escape : Qt::Key_Return);
+        Settle();
+        if (c.ring) {
+            EXPECT_NE(CellText(row, column), before) << "the key chose nothing";
+        } else {
+            EXPECT_NE(CellText(row, column).find('7'), std::string::npos)
+                << "the key's 7 went elsewhere: " << CellText(row, column);
+        }
+    }
 }
