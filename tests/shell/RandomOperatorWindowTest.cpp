@@ -16,10 +16,11 @@
 //     alias of the paused table (a row's apply, also while it retries), or
 //     a button pressed;
 //   - a cell changes only on a step that confirmed the edit open in it, and
-//     then only to the text its editor showed (a ring's choice may change
-//     the rings of its row; the editor's period fields change the selected
-//     entry's period), or on one of the table-wide steps above; the cycles'
-//     configuration does not change while they run or wait;
+//     then only to the text its editor showed, and by a key only where the
+//     operator sees the cell (a ring's choice may change the rings of its
+//     row; the editor's period fields change the selected entry's period),
+//     or on one of the table-wide steps above; the cycles' configuration
+//     does not change while they run or wait;
 //   - a refused text stays on screen (in view, focused, marked, its reason
 //     beside it) until Escape or a key mends it.
 // A broken rule prints the seed, the state and the shortest sequence of
@@ -358,6 +359,12 @@ bool SameValue(const std::string& typed, const std::string& held) {
     return typedNumber && heldNumber && a == b;
 }
 
+bool CellInView(int row, int column) {
+    QTableView* table = DemoWindow::Table();
+    return table != nullptr && table->viewport()->rect().contains(
+                                   table->visualRect(table->model()->index(row - 1, column - 1)));
+}
+
 bool IsRingColumn(int row, int column) {
     int type = -1;
     GetTableCellAttribute(::Table.panel, ::Table.control, MakePoint(column, row),
@@ -419,7 +426,9 @@ std::optional<Broken> Check(const Step& step, const Look& before, const Look& af
                 }
                 const bool edited = before.editor && before.editRow == r;
                 const bool itsCell = edited && before.editColumn == c;
-                if (itsCell && !before.editShown) {
+                // A key that lands in a cell shows that cell: its editor
+                // was in view, or comes into view with the key.
+                if (itsCell && step.kind == Kind::Key && !before.editShown && !CellInView(r, c)) {
                     return Broken{"cell", "row " + std::to_string(r) + ", column " + ColumnName(c) +
                                               " went from \"" + was + "\" to \"" + is +
                                               "\", its editor out of the operator's sight"};
