@@ -274,9 +274,13 @@ class RefusalGuard : public QObject {
             return false;
         }
         // Its own line takes its clicks (the cursor goes where the operator
-        // points); the wheel would change or scroll away what it holds.
+        // points); the wheel would change or scroll away what it holds, and
+        // the right button is the program's too: on a table it opens the
+        // table's menu, whose paste would change cells meanwhile.
         QWidget* own = field->FieldWidget();
-        if (type != QEvent::Wheel && (target == own || own->isAncestorOf(target))) {
+        const bool rightButton =
+            type != QEvent::Wheel && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        if (type != QEvent::Wheel && !rightButton && (target == own || own->isAncestorOf(target))) {
             return false;
         }
         field->Insist();

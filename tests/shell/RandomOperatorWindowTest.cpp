@@ -865,8 +865,12 @@ class RandomOperator : public DemoWindow {
                 spent += Clock::now() - start;
                 ++taken;
                 if (trace) {
+                    const QWidget* focus = QApplication::focusWidget();
+                    const QWidget* popup = PopupOrNull();
                     std::cout << "[ step     ] " << NameOf(state) << ", seed " << seed << ", "
-                              << i + 1 << ". " << Describe(steps.back()) << "\n";
+                              << i + 1 << ". " << Describe(steps.back()) << " (the keys go to "
+                              << (focus != nullptr ? focus->metaObject()->className() : "nothing")
+                              << (popup != nullptr ? ", a popup is open" : "") << ")\n";
                 }
                 if (std::optional<Broken> broken = Check(steps.back(), before, after)) {
                     AnswerDialogs(nullptr);

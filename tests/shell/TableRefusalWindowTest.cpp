@@ -100,6 +100,11 @@ std::vector<Turn> Turns() {
         {"a click on another cell", [] { W::Click(W::Table()->viewport(), QPoint(60, 8)); }},
         {"a right click on another cell",
          [] { W::Click(W::Table()->viewport(), QPoint(60, 8), Qt::RightButton); }},
+        {"a right click on the refused text itself",
+         [] {
+             QWidget* editor = W::FocusWidget();
+             W::Click(editor, editor->rect().center(), Qt::RightButton);
+         }},
         {"the wheel over the table", [] { W::Wheel(W::Table()->viewport(), QPoint(60, 8), 20); }},
         {"a click on the scroll bar above its handle",
          [] {
