@@ -33,6 +33,7 @@
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
 #include "OfflineConfiguration.h"
+#include "SnmpLibrary.h"
 #include "Startup.h"
 #include "TableCheck.h"
 #include "TableControl.h"
@@ -116,6 +117,15 @@ std::string NumberText(double number) {
 
 void DemoWindow::SetUpTestSuite() {
     WindowSuite::SetUpTestSuite();
+    // The SNMP library's start sets the C library's character type from the
+    // environment (setlocale). The program starts it at its first
+    // connection, on the connecting thread, while the window lays out its
+    // first texts and reads that setting: a race of its own, not what these
+    // tests watch, so the suite starts the library first, on this thread.
+    {
+        std::lock_guard<std::mutex> library(SnmpLibraryMutex());
+        ASSERT_TRUE(SnmpLibraryStartLocked());
+    }
     sim_ = std::make_unique<QvxSim>(DemoSource("sim/scenarios/demo.json"));
     files_ = std::make_unique<TempFolder>();
     output_ = std::make_unique<TempFolder>();
