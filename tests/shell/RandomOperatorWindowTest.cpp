@@ -54,6 +54,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -696,6 +697,17 @@ void Perform(const Step& step) {
 
 class RandomOperator : public DemoWindow {
   protected:
+    // A button of the main panel clicked, then the events it starts
+    // handled until the program has reached what it was clicked for.
+    static bool ClickAndWait(int button, int limitMs, const std::function<bool()>& reached) {
+        ClickControl(Gui.mainPanel, button);
+        return WaitForState(
+            [&reached] {
+                Settle();
+                return reached();
+            },
+            limitMs);
+    }
     // From the demo's ready table to the state. False, with a failure,
     // where the window did not get there.
     static bool Enter(State state) {
@@ -714,45 +726,27 @@ class RandomOperator : public DemoWindow {
             }
             case State::Running:
             case State::Paused: {
-                ClickControl(Gui.mainPanel, PICTUREBUTTON_RUN);
-                const bool running = WaitForState(
-                    [] {
-                        Settle();
-                        return Main.state == STATE_RUNNING && Gui.busyTsv.Get() == 0;
-                    },
-                    60000);
+                const bool running = ClickAndWait(PICTUREBUTTON_RUN, 60000, [] {
+                    return Main.state == STATE_RUNNING && Gui.busyTsv.Get() == 0;
+                });
                 EXPECT_TRUE(running) << "the cycles did not start";
                 if (!running || state == State::Running) {
                     return running;
                 }
-                ClickControl(Gui.mainPanel, PICTUREBUTTON_PAUSE);
-                const bool paused = WaitForState(
-                    [] {
-                        Settle();
-                        return Main.state == STATE_PAUSED && Gui.busyTsv.Get() == 0;
-                    },
-                    60000);
+                const bool paused = ClickAndWait(PICTUREBUTTON_PAUSE, 60000, [] {
+                    return Main.state == STATE_PAUSED && Gui.busyTsv.Get() == 0;
+                });
                 EXPECT_TRUE(paused) << "the cycles did not pause";
                 return paused;
             }
             case State::Offline: {
                 AnswerDialogs([](const SeenDialog&) { return Answer::Yes; });
-                ClickControl(Gui.mainPanel, PICTUREBUTTON_SET_QVX);
-                Settle();
-                const bool disconnected = WaitForState(
-                    [] {
-                        Settle();
-                        return Main.state == STATE_NO_DEVICE;
-                    },
-                    30000);
-                ClickControl(Gui.mainPanel, PICTUREBUTTON_RUN);
-                const bool offline = disconnected && WaitForState(
-                                                         [] {
-                                                             Settle();
-                                                             return Main.offlineMode != 0 &&
-                                                                    OfflineOperationRunning() == 0;
-                                                         },
-                                                         30000);
+                const bool disconnected = ClickAndWait(
+                    PICTUREBUTTON_SET_QVX, 30000, [] { return Main.state == STATE_NO_DEVICE; });
+                const bool offline =
+                    disconnected && ClickAndWait(PICTUREBUTTON_RUN, 30000, [] {
+                        return Main.offlineMode != 0 && OfflineOperationRunning() == 0;
+                    });
                 AnswerDialogs(nullptr);
                 EXPECT_TRUE(offline) << "no offline configuration";
                 return offline;

@@ -72,6 +72,23 @@ class TableRefusalWindow : public DemoWindow {
         Settle();
         return editor;
     }
+    // The same in a number field of a panel, clicked into; the text stays in
+    // the field, refused or not.
+    static QWidget* TypeIntoField(int panel, int control, const std::string& typed) {
+        QWidget* field = Control(panel, control);
+        EXPECT_NE(field, nullptr) << "no such field";
+        if (field == nullptr) {
+            return nullptr;
+        }
+        Click(field, QPoint(5, field->height() / 2));
+        Key(field->window(), Qt::Key_A, Qt::ControlModifier);
+        Type(field->window(), typed);
+        Key(field->window(), Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(qobject_cast<QAbstractSpinBox*>(field)->text().toStdString(), typed)
+            << "the field dropped the text";
+        return field;
+    }
     // The refused text is on screen: in its editor, which lies within the
     // table's view and has the focus, marked, with its reason beside it.
     static void ExpectRefusalShown(const QPointer<QLineEdit>& editor, const std::string& typed) {
@@ -312,17 +329,9 @@ TEST_F(TableRefusalWindow, ACommandWaitsForARefusedText) {
                 ASSERT_NO_FATAL_FAILURE(
                     ExpectRefusalShown(qobject_cast<QLineEdit*>(refused), "2.5"));
             } else {
-                QWidget* field = Control(Gui.mainPanel, NUMERIC_EXTRA_S_TIME);
-                ASSERT_NE(field, nullptr);
-                Click(field, QPoint(5, field->height() / 2));
-                Key(field->window(), Qt::Key_A, Qt::ControlModifier);
-                Type(field->window(), "2.5");
-                Key(field->window(), Qt::Key_Return);
-                Settle();
-                refused = field;
-                EXPECT_EQ(qobject_cast<QAbstractSpinBox*>(field)->text().toStdString(), "2.5")
-                    << "the field dropped the text";
-                EXPECT_NE(Note(field->window()), "") << "no reason shown";
+                refused = TypeIntoField(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, "2.5");
+                ASSERT_NE(refused, nullptr);
+                EXPECT_NE(Note(refused->window()), "") << "no reason shown";
             }
             const auto cells = Cells();
             command.give();
@@ -368,15 +377,8 @@ TEST_F(TableRefusalWindow, TheEditorHoldsARefusedTextInItsFieldsAndItsTable) {
             refused = TypeIntoCell(1, TimeColumn(), "2.5");
             ASSERT_NO_FATAL_FAILURE(ExpectRefusalShown(qobject_cast<QLineEdit*>(refused), "2.5"));
         } else {
-            QWidget* field = Control(Gui.apePanel, ApePanel::NUMERIC_FROM_HOUR);
-            ASSERT_NE(field, nullptr);
-            Click(field, QPoint(5, field->height() / 2));
-            Key(field->window(), Qt::Key_A, Qt::ControlModifier);
-            Type(field->window(), "7.5");
-            Key(field->window(), Qt::Key_Return);
-            Settle();
-            refused = field;
-            EXPECT_EQ(qobject_cast<QAbstractSpinBox*>(field)->text().toStdString(), "7.5");
+            refused = TypeIntoField(Gui.apePanel, ApePanel::NUMERIC_FROM_HOUR, "7.5");
+            ASSERT_NE(refused, nullptr);
         }
         QWidget* window = refused->window();
         ASSERT_NE(Note(window), "") << "no reason shown";
