@@ -10,7 +10,8 @@
 //   - the number of entries changes only on a step that clicked an add or
 //     delete picture, chose from the context menu (paste, a preset), clicked
 //     a column label (fill), undid, redid or created a table, or pressed a
-//     focused button with Space or Return (whatever its command does);
+//     focused button with Space or Return (whatever its command does); a
+//     key on the editor's input filter may change the entries it shows;
 //   - no configuration reaches the instrument (the simulator's SET count)
 //     outside the cycles except after a click on a status picture or on an
 //     alias of the paused table (a row's apply, also while it retries), or
@@ -260,6 +261,7 @@ struct Look {
     bool menu = false;
     bool presets = false;   // the IP edition's list of the instrument's presets
     bool button = false;    // the focus is on a button, which Space presses
+    bool filter = false;    // the focus is on the editor's input filter
     bool applying = false;  // a row's apply runs (it may retry a SET)
     // The editor open in the table in use, its cell and text, and whether
     // it lies within the table's view. An editor that ends is deleted: the
@@ -300,6 +302,8 @@ Look LookNow() {
     look.selectedRow = Ape.selectedRow;
     look.menu = qobject_cast<QMenu*>(PopupOrNull()) != nullptr;
     look.button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    look.filter = QApplication::focusWidget() != nullptr &&
+                  QApplication::focusWidget() == W::Control(Gui.apePanel, ApePanel::RING);
     look.applying = W::ApplyRequested() != 0;
     if (QWidget* window = W::TableWindow()) {
         for (QListWidget* list : window->findChildren<QListWidget*>()) {
@@ -389,9 +393,11 @@ std::optional<Broken> Check(const Step& step, const Look& before, const Look& af
                          (step.key == Qt::Key_Space || step.key == Qt::Key_Return);
     // The steps that may change the table as a whole: a column's label (a
     // fill), a choice of the context menu (a paste, the presets), the list
-    // of presets, the table's buttons, an add or delete picture.
+    // of presets, the table's buttons, an add or delete picture, the
+    // editor's input filter chosen by a key.
     const bool tableWide =
         step.kind == Kind::Label || before.menu || before.presets || pressed ||
+        (before.filter && step.kind == Kind::Key) ||
         (step.kind == Kind::Control &&
          (step.control == PICTUREBUTTON_NEW || step.control == PICTUREBUTTON_UNDO ||
           step.control == PICTUREBUTTON_REDO || step.control == ApePanel::PICTUREBUTTON_NEW ||
