@@ -104,6 +104,7 @@ int WriteUserTextsRotating(const QvxInstrument& instrument, ConfigurationEntry& 
             }
         }
         if (status.code >= 0) {
+            CallEndErrorHandling();
             return 1;
         }
         if (report.Retry(QVX_FunctionStatusToS256(kSetUserTextsFailed, status)) == 0) {
@@ -117,6 +118,7 @@ int WriteUserTexts(const QvxInstrument& instrument, const ConfigurationEntry& en
     for (;;) {
         const FunctionStatus status = QVX_SetUserTexts(instrument, entry);
         if (status.code >= 0) {
+            CallEndErrorHandling();
             return 1;
         }
         if (report.Retry(QVX_FunctionStatusToS256(kSetUserTextsFailed, status)) == 0) {
@@ -200,6 +202,9 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
             break;
         }
     }
+    if (status.code >= 0) {
+        CallEndErrorHandling();
+    }
 
     if (externalRouter) {
         for (;;) {
@@ -207,6 +212,9 @@ int QVX_ChangeConfiguration(const QvxInstrument& instrument, int ipIndex, int ip
             if (routerSelected != 0 || report.Retry(kSelectRouterInputFailed) == 0) {
                 break;
             }
+        }
+        if (routerSelected != 0) {
+            CallEndErrorHandling();
         }
     }
 

@@ -188,6 +188,42 @@ int QVX_SelectPort(const QvxInstrument& instrument, const ConfigurationEntry& en
                    const RowStatePictures& pictures, int statusColumn,
                    MeasureThreadContext* context);
 
+// ---- Instrument restarts (measurement thread only) ----
+//
+// An instrument that restarts (a power cut, a firmware update) comes back
+// with its ports' defaults, and what a thread set up on its port is gone.
+// Its up-time tells: a read of the port type or of the TS sync state with a
+// context carries it, and after a step failed and its retry was waited out
+// the thread asks for it alone (CallErrorHandling, and before it keeps a
+// measurement). When it shows a restart, the thread forgets what it set up
+// (QVX_ForgetInstrumentState), so that its next configuration step sets the
+// port up as at the start of the cycles.
+
+// Whether the up-time now shows a restart since the up-time before, when at
+// least leastSeconds and at most mostSeconds of real time passed between
+// the two readings (from the answer to the first to the request of the
+// second, and from the request of the first to the answer to the second):
+// it went on by less, as an up-time that went back or that started again
+// early in a long outage does, or by more. Counted modulo 2^32, so that its
+// wrap after 497 days is a step forward; 1 s and 1% are allowed for the
+// instrument's clock.
+bool QVX_UptimeShowsRestart(std::uint32_t before, std::uint32_t now, double leastSeconds,
+                            double mostSeconds);
+// Appends the GET of the up-time into context->uptimeReading, and notes
+// the moment (the request goes out right after).
+FunctionStatus QVX_AttachInstrumentUptime(BindingList& list, MeasureThreadContext* context);
+// The up-time just read into context->uptimeReading, compared with the one
+// read before and kept; 1 when it showed a restart and the thread's record
+// of its port was forgotten.
+int QVX_NoteInstrumentUptime(MeasureThreadContext* context);
+// The up-time read on its own over the thread's session; 1 when it shows a
+// restart (noted as above), 0 when not or when it cannot be read.
+int QVX_InstrumentRestarted(MeasureThreadContext* context);
+// The entry last applied and the monitoring configuration last written
+// forgotten (-1), and in the IP edition the analyzer's own presets marked as
+// lost.
+void QVX_ForgetInstrumentState(MeasureThreadContext* context);
+
 // ---- Port reconfiguration ----
 
 // Applies the entry at 1-based index of list to its port, in this order:

@@ -7,6 +7,7 @@
 #include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 #include "RouterControl.h"
+#include "SnmpManager.h"
 
 PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, int port) {
     PortAddress address;
@@ -48,6 +49,10 @@ FunctionStatus UnaddressableSet() {
     return qvx_MakeFunctionStatus(STATUS_SNMP_ATTACH_SET_UNKNOWN_OID, -1);
 }
 
+bool NoAnswer(FunctionStatus status) {
+    return status.code == STATUS_SNMP_GET_WIN_ERROR && status.detail == SNMP_ERROR_TIMEOUT;
+}
+
 std::string PortIndexOid(const std::string& column, const PortAddress& port) {
     return qvx_IndexOid_M_I(column, port.mac, static_cast<std::uint32_t>(port.port));
 }
@@ -58,6 +63,7 @@ int RetryPortOperation(const std::string& message, const std::function<FunctionS
     for (;;) {
         const FunctionStatus status = attempt();
         if (status.code >= 0) {
+            CallEndErrorHandling();
             return 1;
         }
         if (CallErrorHandling(QVX_FunctionStatusToS256(message, status), kRetryColour,
@@ -83,17 +89,25 @@ FunctionStatus SetPortInteger(const QvxInstrument& instrument, const PortAddress
 }
 
 FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
-                              const char* column, std::int32_t& value) {
+                              const char* column, std::int32_t& value,
+                              MeasureThreadContext* uptimeOf) {
     if (!port.valid) {
         return UnaddressableGet();
     }
     BindingList list;
-    const FunctionStatus attached = qvx_AttachGetBinding(
-        list, instrument.baseOid, PortIndexOid(column, port), KIND_INT32, &value);
-    if (attached.code < 0) {
-        return attached;
+    FunctionStatus status = qvx_AttachGetBinding(list, instrument.baseOid,
+                                                 PortIndexOid(column, port), KIND_INT32, &value);
+    if (status.code >= 0 && uptimeOf != nullptr) {
+        status = QVX_AttachInstrumentUptime(list, uptimeOf);
     }
-    return qvx_GetAllBindings(instrument.session, std::move(list));
+    if (status.code < 0) {
+        return status;
+    }
+    status = qvx_GetAllBindings(instrument.session, std::move(list));
+    if (status.code >= 0 && uptimeOf != nullptr) {
+        QVX_NoteInstrumentUptime(uptimeOf);
+    }
+    return status;
 }
 
 std::string CutText(const std::string& text, std::size_t length) {

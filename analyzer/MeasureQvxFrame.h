@@ -32,6 +32,10 @@ PortAddress AnalyzerPortAddress(const QvxInstrument& instrument, int analyzer, i
 FunctionStatus UnaddressableGet();
 FunctionStatus UnaddressableSet();
 
+// Whether a read found no answer: the instrument let the reply time-out
+// run out.
+bool NoAnswer(FunctionStatus status);
+
 // column.MAC.port ("%s.%d.%d.%d.%d.%d.%d.%d").
 std::string PortIndexOid(const std::string& column, const PortAddress& port);
 
@@ -45,9 +49,12 @@ int RetryPortOperation(const std::string& message, const std::function<FunctionS
 // One attempt of a single SET of an INTEGER at column of the port.
 FunctionStatus SetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
                               const char* column, int value);
-// One attempt of a single GET of an INTEGER at column of the port.
+// One attempt of a single GET of an INTEGER at column of the port. Given a
+// measurement thread's context, the same request also reads the
+// instrument's up-time, which is then noted (QVX_NoteInstrumentUptime).
 FunctionStatus GetPortInteger(const QvxInstrument& instrument, const PortAddress& port,
-                              const char* column, std::int32_t& value);
+                              const char* column, std::int32_t& value,
+                              MeasureThreadContext* uptimeOf = nullptr);
 
 // A pause of ms (program time) between the polls of a port operation, cut
 // short (false) in a measurement thread (context) once its cycles are told

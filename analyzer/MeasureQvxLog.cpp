@@ -124,6 +124,7 @@ int QVX_UpdateLogList(MeasureThreadContext* context) {
             return 0;
         }
     }
+    CallEndErrorHandling();
 
     LogWindow window = QVX_LogWindow(context->logSequenceNumber, lowest, highest, held);
     if (window.count == 0) {
@@ -173,6 +174,7 @@ int QVX_UpdateLogList(MeasureThreadContext* context) {
                 FetchEntry(instrument, port, record.sequenceNumber, record);
             if (status.code >= 0) {
                 oldestFetched = i;
+                CallEndErrorHandling();
                 break;
             }
             if (status.code == STATUS_SNMP_ATTACH_GET_UNKNOWN_OID) {
@@ -181,6 +183,7 @@ int QVX_UpdateLogList(MeasureThreadContext* context) {
             if (status.code == STATUS_SNMP_GET_NO_SUCH_NAME) {
                 // The instrument no longer holds this entry, nor any older
                 // one: keep what was fetched.
+                CallEndErrorHandling();
                 i = 0;
                 break;
             }

@@ -31,13 +31,15 @@ int Retry(const char* message, const std::function<FunctionStatus()>& attempt,
                               pictures.warningPicture, statusColumn, context);
 }
 
-// The LED state, retried until read (1) or given up (0).
+// The LED state, retried until read (1) or given up (0); with uptimeOf the
+// read carries the instrument's up-time (GetPortInteger).
 int ReadLed(const QvxInstrument& instrument, const PortAddress& port, const char* message,
             const ConfigurationEntry& entry, const RowStatePictures& pictures, int statusColumn,
-            MeasureThreadContext* context, std::int32_t& led) {
+            MeasureThreadContext* context, std::int32_t& led,
+            MeasureThreadContext* uptimeOf = nullptr) {
     return Retry(
-        message, [&] { return GetPortInteger(instrument, port, kLedState, led); }, entry, pictures,
-        statusColumn, context);
+        message, [&] { return GetPortInteger(instrument, port, kLedState, led, uptimeOf); }, entry,
+        pictures, statusColumn, context);
 }
 
 }  // namespace
@@ -143,7 +145,10 @@ int QVX_CheckForMonitoringStopLog(const QvxInstrument& instrument, const Configu
     }
     // Looks at the newest entry first and walks back one entry per pass
     // while nothing new arrives; a new entry sends it back to the newest.
-    // Failed reads only use up their pass.
+    // Failed reads only use up their pass, but a read that finds no answer
+    // ends the watch: its passes would each wait out the reply time-out,
+    // 100 of them in silence while the window read as running normally, and
+    // the next step's request shows the outage through ErrorHandling.
     bool haveNewest = false;
     std::uint32_t newest = 0;
     std::uint32_t cursor = 0;
@@ -155,8 +160,14 @@ int QVX_CheckForMonitoringStopLog(const QvxInstrument& instrument, const Configu
         BindingList info;
         if (qvx_AttachGetLogInfoSequenceNumberMax(info, instrument.baseOid, port.mac, port.port,
                                                   &highest)
-                    .code < 0 ||
-            qvx_GetAllBindings(instrument.session, std::move(info)).code < 0) {
+                .code < 0) {
+            continue;
+        }
+        const FunctionStatus infoRead = qvx_GetAllBindings(instrument.session, std::move(info));
+        if (NoAnswer(infoRead)) {
+            return 1;
+        }
+        if (infoRead.code < 0) {
             continue;
         }
         if (!haveNewest || highest != newest || cursor == 0) {
@@ -170,8 +181,14 @@ int QVX_CheckForMonitoringStopLog(const QvxInstrument& instrument, const Configu
         BindingList read;
         if (qvx_AttachGetLogEntryEvent(read, instrument.baseOid, port.mac, port.port, cursor,
                                        &event)
-                    .code < 0 ||
-            qvx_GetAllBindings(instrument.session, std::move(read)).code < 0) {
+                .code < 0) {
+            continue;
+        }
+        const FunctionStatus eventRead = qvx_GetAllBindings(instrument.session, std::move(read));
+        if (NoAnswer(eventRead)) {
+            return 1;
+        }
+        if (eventRead.code < 0) {
             continue;
         }
         if (event == LOG_EVENT_MONITORING_STOP) {
@@ -186,8 +203,10 @@ int QVX_CheckForTsSyncLoss(const QvxInstrument& instrument, const ConfigurationE
                            MeasureThreadContext* context) {
     const PortAddress port = RouterFedPort(instrument, entry);
     std::int32_t led = kLedGrey;
+    // The read of a port that stays set up carries the instrument's up-time:
+    // in the TS Router edition without a router it is the only read there.
     if (ReadLed(instrument, port, ">>> Couldn't execute (Check for TS sync loss).\n", entry,
-                pictures, statusColumn, context, led) == 0) {
+                pictures, statusColumn, context, led, context) == 0) {
         return -1;
     }
     return led == kLedLos ? 1 : 0;

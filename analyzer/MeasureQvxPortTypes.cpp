@@ -35,12 +35,27 @@ bool InTable(const std::string& mode) {
     return false;
 }
 
+// One read of the port type; with a measurement thread's context it also
+// brings the instrument's up-time, which the thread then compares before
+// it decides whether its port needs setting up.
+FunctionStatus ReadPortTypeOnce(const QvxInstrument& instrument, const ConfigurationEntry& entry,
+                                MeasureThreadContext* context, int& portType) {
+    std::int32_t type = 0;
+    const FunctionStatus status =
+        GetPortInteger(instrument, RouterFedPort(instrument, entry), kPortType, type, context);
+    if (status.code < 0) {
+        return status;
+    }
+    portType = type;
+    return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
+}
+
 // The port type, retried with message until read (1) or given up (0).
 int ReadPortType(const QvxInstrument& instrument, const ConfigurationEntry& entry,
                  const char* message, int restorePicture, int warningPicture, int statusColumn,
                  MeasureThreadContext* context, int& type) {
     return RetryPortOperation(
-        message, [&] { return QVX_GetAnalyzerPortType(instrument, entry, &type); }, entry.row,
+        message, [&] { return ReadPortTypeOnce(instrument, entry, context, type); }, entry.row,
         restorePicture, warningPicture, statusColumn, context);
 }
 
@@ -57,14 +72,7 @@ int QVX_PortTypeFromInputMode(const std::string& inputMode) {
 
 FunctionStatus QVX_GetAnalyzerPortType(const QvxInstrument& instrument,
                                        const ConfigurationEntry& entry, int* portType) {
-    std::int32_t type = 0;
-    const FunctionStatus status =
-        GetPortInteger(instrument, RouterFedPort(instrument, entry), kPortType, type);
-    if (status.code < 0) {
-        return status;
-    }
-    *portType = type;
-    return qvx_MakeFunctionStatus(STATUS_SUCCESS, 0);
+    return ReadPortTypeOnce(instrument, entry, nullptr, *portType);
 }
 
 int QVX_SetAnalyzerPortType(const QvxInstrument& instrument, const ConfigurationEntry& entry,
@@ -163,6 +171,7 @@ int QVX_DisablePort(const QvxInstrument& instrument, int analyzer, int port,
         FunctionStatus status = QVX_GetAnalyzerPortType(instrument, copy, &type);
         if (status.code >= 0) {
             if (type == PORT_TYPE_OFF) {
+                CallEndErrorHandling();
                 return 1;
             }
             if (type != PORT_TYPE_OUT_LOOP_THROUGH && type != kPortTypeUnnamedOff &&
@@ -172,6 +181,7 @@ int QVX_DisablePort(const QvxInstrument& instrument, int analyzer, int port,
             }
             status = SetPortInteger(instrument, address, kPortType, PORT_TYPE_OFF);
             if (status.code >= 0) {
+                CallEndErrorHandling();
                 return 1;
             }
         }

@@ -5,9 +5,11 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "MeasureQvxControl.h"
 #include "MeasureRecord.h"
 
 ErrorHandlingFunction ErrorHandlingHook = nullptr;
+void (*EndErrorHandlingHook)() = nullptr;
 ButtonCheckFunction MeasureThreadCheckButtonsAndWaitAndGetLogsHook =
     DefaultMeasureThreadButtonCheck;
 ProgressBarFunction MeasureThreadProgressBarControlHook = nullptr;
@@ -32,8 +34,24 @@ int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row,
     if (handling == nullptr) {
         return 0;
     }
-    return handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn,
-                    context);
+    const int retry =
+        handling(text, colour, sleepMs, row, restorePicture, warningPicture, statusColumn, context);
+    if (retry == 1 && context != nullptr) {
+        context->instrumentStepFailed = 1;
+        // Only an instrument that answers is asked: one out of reach would
+        // keep each retry waiting out a second time-out. After the outage
+        // the thread asks before it keeps a measurement.
+        if (qvx_LastRequestAnswered() && QVX_InstrumentRestarted(context) == 1) {
+            return 0;
+        }
+    }
+    return retry;
+}
+
+void CallEndErrorHandling() {
+    if (void (*end)() = EndErrorHandlingHook) {
+        end();
+    }
 }
 
 int DefaultMeasureThreadButtonCheck(MeasureThreadContext*, int seconds, const std::string&, int,

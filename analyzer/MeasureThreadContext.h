@@ -12,11 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "ConfigurationEntry.h"
 #include "GuiRecord.h"
 #include "QvxInstrument.h"
 #include "RfResults.h"
 #include "qvxMib.h"
+
+// One entry's last look of the active-period test (engine/MeasureSteps.cpp).
+struct ActivePeriodLook {
+    bool looked = false;
+    // The time of day less program time at the look: it changes only when
+    // the time of day steps.
+    double offset = 0.0;
+    // Days since 1970-01-01 of the day whose period the entry was last
+    // active in (kNoDay none), and the program time of that look.
+    static constexpr int kNoDay = -1;
+    int ranDay = kNoDay;
+    double ranProgramSeconds = 0.0;
+};
 
 struct MeasureThreadContext {
     // The number of the thread's entries.
@@ -71,6 +85,32 @@ struct MeasureThreadContext {
     // How often the thread has left a park to go on; a step during which it
     // changed was cut short by a pause or a stop, whatever it returned.
     int resumeCount = 0;
+    // The instrument's up-time (sysUpTime, hundredths of a second) as the
+    // thread last read it, and the moments its request went out and its
+    // answer came, in seconds of a monotonic real-time clock (the
+    // instrument's clock counts real time, whatever the program's time
+    // scale); none read yet while instrumentUptimeKnown is 0. A read that
+    // carries the up-time puts it into uptimeReading, and the moment it asks
+    // into uptimeAskedAt, first.
+    std::uint32_t instrumentUptime = 0;
+    double instrumentUptimeAskedAt = 0.0;
+    double instrumentUptimeAt = 0.0;
+    int instrumentUptimeKnown = 0;
+    std::uint32_t uptimeReading = 0;
+    double uptimeAskedAt = 0.0;
+    // 1 once a step of the thread failed and its retry was waited out,
+    // until the up-time is next read: the instrument may have restarted
+    // meanwhile.
+    int instrumentStepFailed = 0;
+    // IP edition: 1 once the instrument may have lost the analyzer's own IP
+    // presets, until the thread has made them again.
+    int ipPresetsLost = 0;
+    // What the active-period test remembers between its looks, so that one
+    // step of the computer's clock neither runs a day's period of an entry
+    // twice nor skips it whole: each entry's last look, in the order of
+    // entries, and the thread's reading of the latest time of day.
+    std::vector<ActivePeriodLook> activePeriodLooks;
+    ClockReading latestReading;
 };
 
 // ---- Hooks into the layers above ----
@@ -86,8 +126,19 @@ using ErrorHandlingFunction = int (*)(const std::string& text, int colour, int s
                                       int restorePicture, int warningPicture, int statusColumn,
                                       MeasureThreadContext* context);
 extern ErrorHandlingFunction ErrorHandlingHook;
+// With a measurement thread's context, a retry that was waited out after a
+// failure the instrument answered is also the moment to ask whether it
+// restarted (a step that fails on and on may fail because the instrument
+// lost what the thread had set up): when it did, the thread forgets what it
+// set up and the step is given up (0), so that the thread sets its port up
+// again from the top of its loop.
 int CallErrorHandling(const std::string& text, int colour, int sleepMs, int row, int restorePicture,
                       int warningPicture, int statusColumn, MeasureThreadContext* context);
+// The shell's EndErrorHandling: the step that the calling thread's
+// ErrorHandling had it repeat has succeeded, so its error, kept on show
+// through the repeats, ends. Not installed, nothing is kept on show.
+extern void (*EndErrorHandlingHook)();
+void CallEndErrorHandling();
 
 // The measurement thread's button check and timed wait: waits `seconds`
 // (0: a quick check) and returns 1 to go on, or 0 when the thread is to

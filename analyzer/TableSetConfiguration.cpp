@@ -157,6 +157,7 @@ int ApplyEntry(ConfigurationList& working, int index, int ipIndex, int statusCol
             return 0;
         }
     }
+    CallEndErrorHandling();
     int applied = 0;
     if (PreparePort(instrument, entry, pictures, statusColumn) != 0) {
         applied = QVX_ChangeConfiguration(instrument, ipIndex, 0, pictures, statusColumn, nullptr,

@@ -316,7 +316,10 @@ int Run(const std::string& folder) {
     const long sentTo = requestsSent;
     const RequestKinds kinds = SortRequests(sim.RequestLog());
     const long logTo = measured;
+    // The stop waits the session's limit, a moment at this time scale; the
+    // threads end soon after.
     StopMeasurement();
+    WaitForMeasureThreadsEnded(-1);
 
     const double entries = static_cast<double>(secondCount - firstCount);
     const double seconds = std::chrono::duration<double>(secondTime - firstTime).count();
@@ -350,7 +353,10 @@ int Run(const std::string& folder) {
                               std::chrono::duration<double>(Steady::now() - realBefore).count();
     const bool stillWaiting = RowsWaiting() == kInputs;
     SetClockScale(kScale);
+    // The stop waits the session's limit, a moment at this time scale; the
+    // threads end soon after.
     StopMeasurement();
+    WaitForMeasureThreadsEnded(-1);
 
     std::printf("measurement cycles, %d inputs of %d entries, time scale %g\n", kInputs,
                 kEntriesPerInput, kScale);

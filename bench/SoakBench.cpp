@@ -625,7 +625,10 @@ int Run(const std::string& folder, const Options& options) {
         StopMeasurement();
         return 2;
     }
+    // The stop waits the session's limit, a moment at this time scale; the
+    // threads end soon after.
     StopMeasurement();
+    WaitForMeasureThreadsEnded(-1);
     const long measuredTotal = measured;
     int files = 0;
     long broken = 0;

@@ -398,7 +398,10 @@ int Run(const Snmpd& snmpd, const std::string& folder, int prefill) {
     const double walkSeconds = Seconds(Steady::now() - walkStart);
     const long publishedDuring = published - publishedBefore;
     const std::string loadAfter = LoadAverage();
+    // The stop waits the session's limit, a moment at this time scale; the
+    // threads end soon after.
     StopMeasurement();
+    WaitForMeasureThreadsEnded(-1);
     if (session != 0) {
         SnmpMgrClose(session);
     }

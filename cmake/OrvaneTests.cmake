@@ -52,6 +52,19 @@ function(orvane_test name)
   endforeach()
 endfunction()
 
+# orvane_test_starts_program(<name> <edition>...)
+# For a test of orvane_test that starts its edition's program as the build
+# makes it: the program is built before the test, and the test finds it at
+# ORVANE_PROGRAM_PATH.
+function(orvane_test_starts_program name)
+  foreach(edition IN LISTS ARGN)
+    set(program ${ORVANE_PROGRAM_${edition}})
+    set_property(TEST ${name}_${edition} APPEND PROPERTY ENVIRONMENT
+                 "ORVANE_PROGRAM_PATH=$<TARGET_FILE:${program}>")
+    add_dependencies(${name}_${edition} ${program})
+  endforeach()
+endfunction()
+
 # orvane_fixture(<name> SOURCES ... [LIBS ...])
 # Code that several tests share, in the folder of the tests it was made for:
 # the library orvane_fixture_<name>, which a test or another fixture names in

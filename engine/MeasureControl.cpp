@@ -44,6 +44,10 @@ constexpr int kStoppingDurationMs = 30000;
 constexpr int kIpInitDurationMs = 20000;
 constexpr const char* kIpInitText = ">>> Initialising instruments IP inputs...";
 constexpr const char* kNewSessionText = ">>> Couldn't execute (New SNMP session).\n";
+constexpr int kReadyColour = MakeColor(220, 255, 220);
+constexpr int kFolderWaitColour = MakeColor(255, 255, 220);
+// How often a stop looks whether a thread is held by its disk.
+constexpr int kFolderLookMs = 500;
 
 // Until done() holds or timeoutMs of program time have passed (negative: no
 // limit); woken by every change the engine notifies.
@@ -60,47 +64,23 @@ bool CyclesLive() {
     return Measure.threadCount > 0 || Measure.startRunning != 0 || Measure.teardownRunning != 0;
 }
 
-// The limit of a stop's waits: the deadline of the end of the session when
-// it is given one; otherwise none until the session ends, then
-// kEndSessionWaitMs from the moment the stop first sees it ending.
-class SessionEndLimit {
-  public:
-    SessionEndLimit() = default;
-    explicit SessionEndLimit(const SessionEndDeadline& deadline) : deadline_(&deadline) {}
+// A stop that ran out of its limit with threads still alive: the last of
+// them to end shows the ready line, which the command could not.
+std::atomic<bool> stopLeftThreads{false};
 
-    bool Passed() { return Ending() && Left() == 0; }
-    // A wait of at most sliceMs that ends by the limit.
-    int SliceMs(int sliceMs) { return Ending() ? std::min(sliceMs, Left()) : sliceMs; }
-    bool Ending() const { return deadline_ != nullptr || Measure.endingSession != 0; }
+// A wait of at most sliceMs that ends by the deadline.
+int SliceMs(const SessionEndDeadline& deadline, int sliceMs) {
+    return std::min(sliceMs, deadline.LeftMs());
+}
 
-  private:
-    int Left() {
-        if (deadline_ != nullptr) {
-            return deadline_->LeftMs();
-        }
-        if (!own_) {
-            own_.emplace();
-        }
-        return own_->LeftMs();
-    }
-
-    const SessionEndDeadline* deadline_ = nullptr;
-    std::optional<SessionEndDeadline> own_;
-};
-
-// Takes Measure.lock for the stop: without a limit, unless the session
-// ends; then the stop takes it only as long as the limit lasts, and goes on
-// without it after that.
-void TakeMeasureLock(std::unique_lock<OwnedLock>& guard, SessionEndLimit& limit) {
-    if (!limit.Ending()) {
-        guard.lock();
-        return;
-    }
+// Takes Measure.lock for the stop, only as long as the limit lasts; the
+// stop goes on without it after that.
+void TakeMeasureLock(std::unique_lock<OwnedLock>& guard, const SessionEndDeadline& deadline) {
     while (!guard.try_lock()) {
-        if (limit.Passed()) {
+        if (deadline.LeftMs() == 0) {
             return;
         }
-        Sleep(limit.SliceMs(kLockPollMs));
+        Sleep(SliceMs(deadline, kLockPollMs));
     }
 }
 
@@ -137,6 +117,7 @@ bool InitialiseIpInputs(ConfigurationList& working) {
         const FunctionStatus status =
             QVX_NewSession(Qvx.agentAddress, Qvx.community, kNewSessionTimeoutMs, 0, Qvx.session);
         if (status.code >= 0) {
+            CallEndErrorHandling();
             opened = true;
             break;
         }
@@ -240,32 +221,48 @@ std::unique_ptr<MeasureThreadContext> TakeGroup(ConfigurationList& working) {
     return context;
 }
 
-// The stop's steps, each wait bounded by the limit.
-void StopWithin(SessionEndLimit& limit) {
+// The stop's steps, each wait bounded by the deadline. True when no
+// thread is left.
+bool StopWithin(const SessionEndDeadline& deadline) {
     {
         std::unique_lock<OwnedLock> guard(Measure.lock, std::defer_lock);
-        TakeMeasureLock(guard, limit);
-        while (guard.owns_lock() && Table.requestedRow != 0 && !limit.Passed()) {
+        TakeMeasureLock(guard, deadline);
+        while (guard.owns_lock() && Table.requestedRow != 0 && deadline.LeftMs() > 0) {
             guard.unlock();
-            Sleep(limit.SliceMs(kRequestedRowPollMs));
-            TakeMeasureLock(guard, limit);
+            Sleep(SliceMs(deadline, kRequestedRowPollMs));
+            TakeMeasureLock(guard, deadline);
         }
-        // Without the lock only when the session ends and a holder kept it
-        // past the limit: the run control and the flag are atomic, and the
-        // threads look at them again at their next test.
+        // Without the lock only when a holder kept it past the limit: the
+        // run control and the flag are atomic, and the threads look at them
+        // again at their next test.
         Measure.runControl = RUN_TERMINATE;
         Measure.pauseOnErrorPending = 0;
         Gui.abortRequested = 1;
     }
     Measure.wake.Notify();
     StartProgressIndication(kStoppingThreadsText, kEndedColour, kStoppingDurationMs);
-    // In slices, so that the limit is looked at while no thread ends.
-    while (WaitForMeasureThreadsEnded(limit.SliceMs(kWaitSliceMs)) == 0 && !limit.Passed()) {
+    // In slices, so that the limit and the disk are looked at while no
+    // thread ends.
+    FolderWaitLine line(deadline);
+    bool ended = false;
+    while (!(ended = WaitForMeasureThreadsEnded(SliceMs(deadline, kFolderLookMs)) == 1) &&
+           deadline.LeftMs() > 0) {
+        line.Look();
+    }
+    if (!ended) {
+        stopLeftThreads = true;
+        // The last thread may have ended meanwhile, before it could see the
+        // flag: the command shows the end then.
+        ended = !CyclesLive();
     }
     if (AgentEdition() && RunningOnWhichQvx() == 1) {
         MeasureSnmpAgentDeleteAliases();
     }
+    // The line that says the cycles wait for their folder stays while they
+    // do.
+    line.End(false);
     StopProgressIndication();
+    return ended;
 }
 
 }  // namespace
@@ -279,7 +276,51 @@ void ReturnToConfigurationTable() {
     if (Measure.endingSession == 0) {
         MeasureSetRecoverAfterRebootStatus(0);
         SetQvxRegistryOrvaneInfo(nullptr);
+        // Cycles whose stop gave up on a thread held by its disk end here.
+        if (stopLeftThreads.exchange(false)) {
+            ShowReadyForCycles();
+        }
     }
+}
+
+FolderWaitLine::FolderWaitLine(const SessionEndDeadline& deadline) : deadline_(deadline) {}
+
+FolderWaitLine::~FolderWaitLine() {
+    End(true);
+}
+
+void FolderWaitLine::Look() {
+    if (shown_ || MeasureOutputFileCallHeld() == 0) {
+        return;
+    }
+    shown_ = true;
+    {
+        std::lock_guard<OwnedLock> guard(Progress.lock);
+        GetCtrlVal(Progress.panel, Progress.textControl, text_);
+        GetCtrlAttribute(Progress.panel, Progress.textControl, CtrlAttr::TextBgColor, colour_);
+    }
+    // The slide runs to the end of the limit.
+    StartProgressIndication(kWaitingForFolderText, kFolderWaitColour, deadline_.LeftMs());
+}
+
+void FolderWaitLine::End(bool restore) {
+    if (!shown_) {
+        return;
+    }
+    shown_ = false;
+    StopProgressIndication();
+    std::lock_guard<OwnedLock> guard(Progress.lock);
+    // An error shown meanwhile puts back its own line when it goes.
+    if (restore && Progress.errorShown == 0) {
+        SetCtrlAttribute(Progress.panel, Progress.textControl, CtrlAttr::TextBgColor, colour_);
+        SetCtrlVal(Progress.panel, Progress.textControl, text_);
+    }
+}
+
+void ShowReadyForCycles() {
+    std::lock_guard<OwnedLock> guard(Progress.lock);
+    SetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, kReadyColour);
+    SetCtrlVal(Gui.mainPanel, TEXT_STATUS, std::string(kReadyForCyclesText));
 }
 
 void Init_MeasureControl() {
@@ -314,6 +355,8 @@ void StartMeasurement() {
         Measure.startRunning = 1;
         Measure.threadCount = 0;
     }
+    // Whatever an earlier stop left to show is shown by now.
+    stopLeftThreads = false;
     Gui.abortRequested = 0;
 
     // Later table edits do not reach the running cycles.
@@ -404,14 +447,13 @@ int SessionEndDeadline::LeftMs() const {
     return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
 }
 
-void StopMeasurement() {
-    SessionEndLimit limit;
-    StopWithin(limit);
+bool StopMeasurement() {
+    const SessionEndDeadline deadline;
+    return StopWithin(deadline);
 }
 
-void StopMeasurementBy(const SessionEndDeadline& deadline) {
-    SessionEndLimit limit(deadline);
-    StopWithin(limit);
+bool StopMeasurementBy(const SessionEndDeadline& deadline) {
+    return StopWithin(deadline);
 }
 
 int SetMeasureRunControl(int runControl) {

@@ -55,14 +55,17 @@ void Init_MeasureControl();
 // threads. A stop that came first (RUN_TERMINATE) cancels it before it
 // changes anything; a stop during it ends the threads it created.
 void StartMeasurement();
-// The end of the session's limit (program time): a thread inside one long
-// request may take a while, but one stuck in a request or a write must not
-// keep the program from ending.
+// The session's one limit (program time): how long a command that ends or
+// parks the cycles (Stop, Pause, the return to the configuration table,
+// Quit) and the end of the session wait for the measurement threads. A
+// thread inside one long request may take a while, but one stuck in a
+// request or held by its disk (a share that stops answering) must keep
+// neither a command nor the program's end waiting longer.
 inline constexpr int kEndSessionWaitMs = 60000;
 
-// The one deadline of the end of the session, kEndSessionWaitMs from its
-// making: every wait of the end takes what is left of it, so that the waits
-// together never take longer than the limit.
+// The one deadline of a command or of the end of the session,
+// kEndSessionWaitMs from its making: every wait of it takes what is left,
+// so that the waits together never take longer than the limit.
 class SessionEndDeadline {
   public:
     SessionEndDeadline();
@@ -73,16 +76,44 @@ class SessionEndDeadline {
     double end_;
 };
 
-// Ends every measurement thread and returns when none is left and the
-// program is back in the configuration table. Waits for a row's apply and a
-// running start to finish or give up first. Without a limit, unless the
-// session ends (Measure.endingSession): then it waits at most
-// kEndSessionWaitMs in all, for Measure.lock as for the threads, and leaves
-// behind a thread that has not ended by then.
-void StopMeasurement();
-// The same for the end of the session, whose deadline bounds every wait of
-// the stop.
-void StopMeasurementBy(const SessionEndDeadline& deadline);
+// Ends every measurement thread; true when none is left and the program is
+// back in the configuration table. Waits for a row's apply and a running
+// start to finish or give up first. Within the session's one limit: it
+// waits at most kEndSessionWaitMs in all from its call, for Measure.lock as
+// for the threads, and leaves behind a thread that has not ended by then
+// (false), which ends by itself once its call returns; the last of them
+// returns the program to the configuration table with the ready line. While
+// a thread is held by its disk the status line says so (FolderWaitLine).
+bool StopMeasurement();
+// The same within a deadline made before (the end of the session's, a
+// quit's), whose time left bounds every wait of the stop.
+bool StopMeasurementBy(const SessionEndDeadline& deadline);
+
+// The status line of a command that waits for the measurement threads:
+// once a call of the output files to their disk is held
+// (MeasureHooks.outputFileCallHeld, looked at by Look at each step of the
+// wait), kWaitingForFolderText, its slide running to the deadline. End puts
+// back the line the command found (restore) or leaves the text as it is.
+class FolderWaitLine {
+  public:
+    explicit FolderWaitLine(const SessionEndDeadline& deadline);
+    ~FolderWaitLine();
+    FolderWaitLine(const FolderWaitLine&) = delete;
+    FolderWaitLine& operator=(const FolderWaitLine&) = delete;
+
+    void Look();
+    void End(bool restore);
+
+  private:
+    const SessionEndDeadline& deadline_;
+    bool shown_ = false;
+    std::string text_;
+    int colour_ = 0;
+};
+
+// The status line of cycles that have ended: kReadyForCyclesText on light
+// green.
+void ShowReadyForCycles();
 
 // The commands' way to change the run control while cycles may run (pause
 // RUN_PAUSE, stop RUN_STOP, continue and restart RUN_ACTIVE): under
@@ -107,6 +138,8 @@ extern MeasureThreadStarter MeasureStartThread;
 
 // The texts of the status line that the cycles show themselves.
 inline constexpr const char* kStoppingThreadsText = ">>> Stopping cycle threads...";
+inline constexpr const char* kReadyForCyclesText = ">>> Ready for cycles...";
+inline constexpr const char* kWaitingForFolderText = ">>> Waiting for the measurement folder...";
 inline constexpr const char* kThreadNotStartedText =
     ">>> Couldn't start the measurement thread of input %s.";
 
@@ -150,6 +183,22 @@ void MeasureThreadFilterLogList(std::vector<LogEntry>& list, int* worstClass);
 // Whether the entry's active period holds at the given local time: the day's
 // flag, and the daily window inclusive to the minute.
 bool ActivePeriodHolds(const Aps& aps, const DateTime& now);
+// The active-period test of one look at the clock, across a step of the time
+// of day since the entry's last look. Active where the period holds, except
+// in a day's period that the entry was active in before the clock stepped
+// back from beyond its end (the thread's latest reading); and active once,
+// outside its period, where a forward step jumped over the whole of a day's
+// period, or over what of it was still to come, that the entry was not
+// active in. day: the day (since 1970-01-01) of the period it is active in.
+struct ActivePeriodVerdict {
+    bool active = false;
+    int day = ActivePeriodLook::kNoDay;
+};
+ActivePeriodVerdict ActivePeriodAt(const Aps& aps, const ActivePeriodLook& last,
+                                   const ClockReading& latest, const ClockReading& now);
+// Keeps a look whose verdict counted for the next.
+void RememberActivePeriodLook(ActivePeriodLook& look, ClockReading& latest, const ClockReading& now,
+                              const ActivePeriodVerdict& verdict);
 // 1 the current entry is active now; 0 it is not, or a wait or the stop of
 // monitoring inside was cut short (then Context.resumeCount tells a park).
 int MeasureThreadCheckActivePeriod(MeasureThreadContext* context);

@@ -32,6 +32,10 @@ void MeasureEndOutputFile(OutputFile& file) {
     }
 }
 
+int MeasureOutputFileCallHeld() {
+    return MeasureHooks.outputFileCallHeld != nullptr ? MeasureHooks.outputFileCallHeld() : 0;
+}
+
 int MeasureSnmpAgentAddAlias(const std::string& alias) {
     return MeasureHooks.snmpAgentAddAlias != nullptr ? MeasureHooks.snmpAgentAddAlias(alias) : 0;
 }

@@ -28,7 +28,9 @@ struct MeasureShellHooks {
     // readings and log entries; cuts back a shut file's torn line while the
     // cycles are parked (1 while a cut is still owed); ends one file with
     // its cycles. Each may wait on a disk: none is called with a lock of the
-    // cycles held.
+    // cycles held. And whether one of their calls to the disk is held (1:
+    // under way for longer than a moment), for the commands that wait for
+    // the threads to say so; it never waits.
     void (*cutBackFilesOfEarlierCycles)(const ConfigurationList& entries,
                                         const QvxInstrument& instrument) = nullptr;
     void (*setUpOutputFiles)(ConfigurationEntry& entry, const QvxInstrument& instrument) = nullptr;
@@ -36,6 +38,7 @@ struct MeasureShellHooks {
                                     const std::vector<LogEntry>& logEntries) = nullptr;
     int (*cutBackStoppedFile)(const OutputFile& file) = nullptr;
     int (*endOutputFile)(OutputFile& file) = nullptr;
+    int (*outputFileCallHeld)() = nullptr;
     // The sub-agent (shell/SnmpAgent.h): a new alias row (its number), one
     // measurement of an alias row, and the removal of every alias.
     int (*snmpAgentAddAlias)(const std::string& alias) = nullptr;
@@ -62,6 +65,7 @@ void MeasureWriteMeasurementToFiles(ConfigurationEntry& entry, const RfResults& 
                                     const std::vector<LogEntry>& logEntries);
 int MeasureCutBackStoppedFile(const OutputFile& file);
 void MeasureEndOutputFile(OutputFile& file);
+int MeasureOutputFileCallHeld();
 int MeasureSnmpAgentAddAlias(const std::string& alias);
 void MeasureSnmpAgentUpdateAlias(Edition edition, int hasW61, int isDvbs2, int aliasRow,
                                  const RfResults* results, int logEntryCount);

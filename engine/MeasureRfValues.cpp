@@ -344,6 +344,7 @@ int MeasureThreadGetRfValues(MeasureThreadContext* context) {
                 status = qvx_GetAllBindings(context->instrument.session, std::move(list));
             }
             if (status.code >= 0) {
+                CallEndErrorHandling();
                 ApplyGreaterThanRule(results);
                 break;
             }

@@ -106,6 +106,13 @@ void MeasureCurrentEntry(MeasureThreadContext* context) {
         if (ReadsRfValues() && MeasureThreadGetRfValues(context) == 0) {
             return;
         }
+        // A step that failed meanwhile may have failed for an instrument
+        // that restarted under the entry: what was measured then belongs to
+        // a port set back to its defaults, and the entry is taken again once
+        // its port is set up anew.
+        if (context->instrumentStepFailed == 1 && QVX_InstrumentRestarted(context) == 1) {
+            return;
+        }
         Pal_GetStepProcessingTime(6);
         WriteResults(context);
         Pal_GetStepProcessingTime(14);
@@ -194,6 +201,7 @@ int MeasureThreadInit(MeasureThreadContext* context) {
         const FunctionStatus status = QVX_NewSession(instrument.agentAddress, instrument.community,
                                                      kNewSessionTimeoutMs, 0, instrument.session);
         if (status.code >= 0) {
+            CallEndErrorHandling();
             break;
         }
         instrument.session = 0;

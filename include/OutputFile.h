@@ -6,6 +6,7 @@
 // of the entry to the next. The table code copies it with the entry and never
 // reads it.
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,10 @@ struct OutputFile {
     int writeError = 0;
     // A file of the current time stamp has been opened with its header.
     int stampInUse = 0;
+    // The time of day (whole seconds since 1970) of the last check of the
+    // file before a write; kNeverChecked before the first.
+    static constexpr std::int64_t kNeverChecked = INT64_MIN;
+    std::int64_t lastCheckSeconds = kNeverChecked;
     // Tells the file apart from every other one set up for the cycles: the
     // main panel's message counts the files that cannot be written.
     std::uint64_t id = 0;

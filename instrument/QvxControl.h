@@ -102,3 +102,8 @@ FunctionStatus QVX_DeleteOrvaneIpPresets(QvxInstrument* record);
 // loses its usable ports. Success when some analyzer took its presets, else
 // STATUS_SNMP_SET_BAD_VALUE.
 FunctionStatus QVX_AnalyzeAndConfigureIpPresets(QvxInstrument* record);
+// Makes the analyzer's own presets again on the rows the detection gave
+// them (ownPresetRows, in order; a row of 0 was never taken), for an
+// instrument that lost them with a restart: one SET of the name each, which
+// creates a row that is missing and names one that is there as before.
+FunctionStatus QVX_CreateOwnIpPresets(const QvxInstrument& record, int analyzer);

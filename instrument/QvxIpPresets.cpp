@@ -117,6 +117,19 @@ std::string PresetLine(const Analyzer& analyzer, const IpPreset& preset) {
            preset.sourceAddressText + gap + "|" + gap + preset.monitoringConfiguration;
 }
 
+// Own preset k (1 to 3) by its name at row of the analyzer, in one request.
+FunctionStatus SetOwnPresetName(const QvxInstrument& record, const Analyzer& analyzer, int k,
+                                std::uint32_t row) {
+    const std::string name = std::string(OWN_PRESET_PREFIX) + std::to_string(k);
+    BindingList list;
+    const FunctionStatus attached = qvx_AttachOctstringSetBinding(
+        list, record.baseOid, qvx_IndexOid_M_I(kPresetNameColumn, analyzer.mac, row), name);
+    if (attached.code < 0) {
+        return attached;
+    }
+    return qvx_SetAllBindings(record.session, std::move(list));
+}
+
 }  // namespace
 
 FunctionStatus QVX_DeleteOrvaneIpPresets(QvxInstrument* record) {
@@ -195,14 +208,7 @@ FunctionStatus QVX_AnalyzeAndConfigureIpPresets(QvxInstrument* record) {
         }
         for (int k = 1; k <= kOwnPresets && status.code >= 0; ++k) {
             const auto row = static_cast<std::uint32_t>(highestRow + static_cast<std::uint32_t>(k));
-            const std::string name = std::string(OWN_PRESET_PREFIX) + std::to_string(k);
-            BindingList list;
-            status = qvx_AttachOctstringSetBinding(
-                list, record->baseOid, qvx_IndexOid_M_I(kPresetNameColumn, analyzer.mac, row),
-                name);
-            if (status.code >= 0) {
-                status = qvx_SetAllBindings(record->session, std::move(list));
-            }
+            status = SetOwnPresetName(*record, analyzer, k, row);
             analyzer.ownPresetRows[static_cast<std::size_t>(k - 1)] = static_cast<int>(row);
         }
         if (status.code >= 0) {
@@ -217,4 +223,23 @@ FunctionStatus QVX_AnalyzeAndConfigureIpPresets(QvxInstrument* record) {
         }
     }
     return Status(someTookPresets ? STATUS_SUCCESS : STATUS_SNMP_SET_BAD_VALUE);
+}
+
+FunctionStatus QVX_CreateOwnIpPresets(const QvxInstrument& record, int analyzer) {
+    if (analyzer < 0 || analyzer >= kMaxAnalyzers) {
+        return Status(STATUS_SNMP_ATTACH_SET_UNKNOWN_OID);
+    }
+    const Analyzer& own = record.analyzers[static_cast<std::size_t>(analyzer)];
+    for (int k = 1; k <= kOwnPresets; ++k) {
+        const int row = own.ownPresetRows[static_cast<std::size_t>(k - 1)];
+        if (row <= 0) {
+            continue;
+        }
+        const FunctionStatus status =
+            SetOwnPresetName(record, own, k, static_cast<std::uint32_t>(row));
+        if (status.code < 0) {
+            return status;
+        }
+    }
+    return Status(STATUS_SUCCESS);
 }

@@ -240,3 +240,8 @@ FunctionStatus qvx_SetAllBindings(SnmpSession session, BindingList list);
 // One GETNEXT request on the caller's bindings; on success each holds the OID
 // after its previous one and that object's value.
 FunctionStatus qvx_GetNext(SnmpSession session, SnmpVarBindList& bindings);
+
+// Whether the calling thread's last request of the three above got an
+// answer, whatever its error status (false: none came in time, or it could
+// not be sent); true before the thread's first.
+bool qvx_LastRequestAnswered();

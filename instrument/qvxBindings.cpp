@@ -9,6 +9,9 @@
 
 namespace {
 
+// Each thread sends on its own sessions; see qvx_LastRequestAnswered.
+thread_local bool lastRequestAnswered = true;
+
 // The size each kind counts for in a batch, by kind number.
 constexpr std::int32_t KIND_SIZES[] = {4, 4, 256, 11, 64, 64, 2, 4, 18, 6, 0};
 
@@ -241,7 +244,8 @@ FunctionStatus GetBatch(SnmpSession session, const std::vector<BindingItem>& ite
     Batch batch(items, first, end);
     int errorStatus = 0;
     int errorIndex = 0;
-    if (!SnmpMgrGet(session, batch, errorStatus, errorIndex)) {
+    lastRequestAnswered = SnmpMgrGet(session, batch, errorStatus, errorIndex);
+    if (!lastRequestAnswered) {
         return Status(STATUS_SNMP_GET_WIN_ERROR, SnmpMgrLastError());
     }
     if (errorStatus != 0) {
@@ -439,7 +443,9 @@ FunctionStatus qvx_SetAllBindings(SnmpSession session, BindingList list) {
         }
         int errorStatus = 0;
         int errorIndex = 0;
-        if (!SnmpMgrRequest(session, SNMP_REQUEST_SET, request, errorStatus, errorIndex)) {
+        lastRequestAnswered =
+            SnmpMgrRequest(session, SNMP_REQUEST_SET, request, errorStatus, errorIndex);
+        if (!lastRequestAnswered) {
             return Status(STATUS_SNMP_SET_WIN_ERROR, SnmpMgrLastError());
         }
         if (errorStatus != 0) {
@@ -455,7 +461,9 @@ FunctionStatus qvx_GetNext(SnmpSession session, SnmpVarBindList& bindings) {
     try {
         int errorStatus = 0;
         int errorIndex = 0;
-        if (!SnmpMgrRequest(session, SNMP_REQUEST_GETNEXT, bindings, errorStatus, errorIndex)) {
+        lastRequestAnswered =
+            SnmpMgrRequest(session, SNMP_REQUEST_GETNEXT, bindings, errorStatus, errorIndex);
+        if (!lastRequestAnswered) {
             return Status(STATUS_SNMP_GET_WIN_ERROR, SnmpMgrLastError());
         }
         if (errorStatus != 0) {
@@ -465,4 +473,8 @@ FunctionStatus qvx_GetNext(SnmpSession session, SnmpVarBindList& bindings) {
     } catch (const std::bad_alloc&) {
         return Status(STATUS_MEMORY_ALLOCATION_ERROR);
     }
+}
+
+bool qvx_LastRequestAnswered() {
+    return lastRequestAnswered;
 }

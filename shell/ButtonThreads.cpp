@@ -3,9 +3,12 @@
 
 #include "ButtonThreads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ApeEditor.h"
 #include "Clock.h"
@@ -37,9 +40,11 @@ constexpr int kRequestedRowPollMs = 100;
 constexpr int kSettingsFilePollMs = 100;
 constexpr int kCountdownSliceMs = 300;
 constexpr int kCountdownColour = MakeColor(255, 255, 220);
-constexpr int kReadyColour = MakeColor(220, 255, 220);
 
 std::atomic<int> runningThreads{0};
+// The deadline of a quit whose end of the cycles ran out of it.
+std::mutex quitMutex;
+std::optional<SessionEndDeadline> quitDeadline;
 // Never destroyed: a detached button thread may still be inside its last
 // notification while the process ends.
 WakeSignal& threadsChanged = *new WakeSignal;
@@ -59,11 +64,16 @@ void DisarmResume() {
 }
 
 // Sets the run control (RUN_PAUSE or RUN_STOP) and waits, with the lock
-// held between the steps, until every measurement thread has parked; the
-// dot of the waiting text moves one place per step. Returns false, with the
-// waiting text hidden and the busy flag cleared, when the cycles are told to
-// end meanwhile or the run control is no longer the one set here.
+// held between the steps, until every measurement thread has parked, at
+// most the session's limit: a thread held by its disk parks once its call
+// returns, and the cycles count as parked meanwhile. The dot of the waiting
+// text moves one place per step; the status line tells a thread held by its
+// disk while the wait lasts. Returns false, with the waiting text hidden and
+// the busy flag cleared, when the cycles are told to end meanwhile or the
+// run control is no longer the one set here.
 bool ParkMeasureThreads(std::unique_lock<OwnedLock>& guard, int runControl, const char* prefix) {
+    const SessionEndDeadline deadline;
+    FolderWaitLine line(deadline);
     ShowWaitText(1);
     guard.unlock();
     const int inForce = SetMeasureRunControl(runControl);
@@ -73,11 +83,19 @@ bool ParkMeasureThreads(std::unique_lock<OwnedLock>& guard, int runControl, cons
         if (inForce != runControl || Measure.runControl != runControl) {
             ShowWaitText(0);
             Gui.busyTsv.Set(0);
+            // The status line waits for Progress.lock, which comes before
+            // Measure.lock.
+            guard.unlock();
+            line.End(true);
+            guard.lock();
             return false;
         }
         // The count of threads not parked means something only while
         // threads live.
-        if (Measure.activeThreadCount == 0 || Measure.threadCount == 0) {
+        if (Measure.activeThreadCount == 0 || Measure.threadCount == 0 || deadline.LeftMs() == 0) {
+            guard.unlock();
+            line.End(true);
+            guard.lock();
             return true;
         }
         k = k + 1 > 2 ? 0 : k + 1;
@@ -87,8 +105,9 @@ bool ParkMeasureThreads(std::unique_lock<OwnedLock>& guard, int runControl, cons
         }
         SetCtrlVal(Gui.mainPanel, TEXT_WAIT_THREAD_STOP, text);
         guard.unlock();
+        line.Look();
         // Woken at once when the last thread parks or the run control changes.
-        Measure.wake.WaitUntil(kDotStepMs, [runControl] {
+        Measure.wake.WaitUntil(std::min(kDotStepMs, deadline.LeftMs()), [runControl] {
             return Measure.activeThreadCount == 0 || Measure.threadCount == 0 ||
                    Measure.runControl != runControl;
         });
@@ -118,6 +137,11 @@ int StartButtonThread(void (*thread)()) {
         return 0;
     }
     return 1;
+}
+
+std::optional<SessionEndDeadline> TakeQuitDeadline() {
+    std::lock_guard<std::mutex> guard(quitMutex);
+    return std::exchange(quitDeadline, std::nullopt);
 }
 
 int ButtonThreadsRunning() {
@@ -182,14 +206,14 @@ void AbortThread() {
         DisarmResume();
     }
     Gui.busyTsv.Set(1);
-    // The last measurement thread to end shows the ready look.
-    StopMeasurement();
-    {
-        std::lock_guard<OwnedLock> guard(Progress.lock);
-        SetCtrlAttribute(Gui.mainPanel, TEXT_STATUS, CtrlAttr::TextBgColor, kReadyColour);
-        SetCtrlVal(Gui.mainPanel, TEXT_STATUS, std::string(kReadyForCyclesText));
+    // The last measurement thread to end shows the ready look. One held by
+    // its disk past the limit shows it itself when it ends, and until then
+    // no new cycles start under it: the run button stays dimmed, the status
+    // line says what the cycles wait for, and the quit works.
+    if (StopMeasurement()) {
+        ShowReadyForCycles();
+        Dim(PICTUREBUTTON_RUN, 0);
     }
-    Dim(PICTUREBUTTON_RUN, 0);
     Gui.busyTsv.Set(0);
 }
 
@@ -209,7 +233,15 @@ void QuitThread() {
             Dim(PICTUREBUTTON_RUN, 1);
             DisarmResume();
         }
-        StopMeasurement();
+        // A thread held by its disk past the session's limit is left behind
+        // as the end of the session leaves it: the recovery state stays as
+        // it is, and the end that follows waits no longer.
+        const SessionEndDeadline deadline;
+        if (!StopMeasurementBy(deadline)) {
+            Measure.endingSession = 1;
+            std::lock_guard<std::mutex> guard(quitMutex);
+            quitDeadline = deadline;
+        }
     }
     // Whoever opened the settings file closes it: a load or save under way
     // finishes first, so that a save is not cut off half written. A load
@@ -264,6 +296,7 @@ void AutoResumeThread() {
     }
     const int ranOut =
         ErrorHandling(kAutoResumeText, kCountdownColour, kCountdownSliceMs, 0, 0, 0, 0, nullptr);
+    EndErrorHandling();  // a countdown, over when it ran out
     int runControl = RUN_ACTIVE;
     {
         std::lock_guard<OwnedLock> guard(Measure.lock);

@@ -134,17 +134,16 @@ bool RunStep(const char* statusText, int durationMs, Attempt attempt) {
             Sleep(kNothingFoundMs);
         }
         StopProgressIndication();
-        if (outcome.success) {
-            return true;
-        }
-        if (endRequested) {
-            return false;
+        if (outcome.success || endRequested) {
+            EndErrorHandling();
+            return outcome.success;
         }
         if (ErrorHandling(outcome.failureText, outcome.failureColour, kRetrySliceMs, 0, 0, 0, 0,
                           nullptr) == 0) {
             return false;
         }
         if (endRequested) {
+            EndErrorHandling();
             return false;
         }
     }

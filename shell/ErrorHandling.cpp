@@ -1,6 +1,10 @@
 #include "ErrorHandling.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "Clock.h"
 #include "GuiRecord.h"
@@ -22,10 +26,61 @@ constexpr int kSlideWidth = 330;
 // The status text during the wait holds at most this many characters.
 constexpr std::size_t kStatusTextLength = 511;
 constexpr const char* kRetryingText = "\nRetrying shortly...";
+// After the retrying line while more than one thread's error is on show.
+constexpr const char* kSeveralFailingFormat = " (%zu threads failing)";
 
-// Whoever shows an error holds this for the whole display and wait, so that
-// displays never overlap. It is never held while a thread parks.
+// Whoever counts down holds this for the whole countdown, so that
+// countdowns never overlap. It is never held while a thread parks.
 std::mutex displayLock;
+
+// A progress indication that an error stopped, to run again once that
+// error is over.
+struct KeptIndication {
+    bool running = false;
+    int duration = 0;
+    std::string text;
+    int colour = 0;
+};
+
+// One thread's error on show: from its first failure through every repeat
+// of the step until the step succeeds, is given up, or the thread ends.
+struct ShownError {
+    int thread = 0;
+    std::uint64_t failure = 0;  // when it last failed, counted over all threads
+    std::string text;           // as shown, with the retrying line
+    int colour = 0;
+    int row = 0;
+    int restorePicture = 0;
+    int statusColumn = 0;
+    KeptIndication indication;
+};
+
+// Under Progress.lock: the errors on show, and what the status line showed
+// before the first of them, which comes back after the last.
+struct ShownErrors {
+    std::vector<ShownError> errors;
+    std::uint64_t failures = 0;
+    std::string keptText;
+    int keptColour = 0;
+};
+ShownErrors shown;
+
+void TakeOffAndResume(int thread, bool succeeded, bool resume = true);
+
+// Whether the calling thread has an error on show, so that the end of the
+// thread takes off one that no success or give-up took off before: no
+// error outlives the thread that showed it.
+struct ShownMark {
+    bool shown = false;
+    int thread = 0;
+    ~ShownMark() {
+        // No indication starts from a thread on its way out.
+        if (shown) {
+            TakeOffAndResume(thread, false, false);
+        }
+    }
+};
+thread_local ShownMark mark;
 
 int ButtonCheck(MeasureThreadContext* context) {
     return MeasureThreadCheckButtonsAndWaitAndGetLogsHook(context, 0, std::string(), 0, 0);
@@ -44,13 +99,23 @@ void LeaveQueue() {
     }
 }
 
+bool ParkIsDue() {
+    const int runControl = Measure.runControl;
+    return runControl == RUN_PAUSE || runControl == RUN_STOP;
+}
+
 // A measurement thread's turn: at the head of the queue and holding the
 // display. Until then it calls its button check every 50 ms, so that it parks
-// on pause or stop like any other wait. Returns false when the step is to be
-// given up; the thread is then still at the head of the queue.
+// on pause or stop like any other wait; an error it still shows from its
+// last repeat goes first, so that a paused input does not read as failing.
+// Returns false when the step is to be given up; the thread is then still
+// at the head of the queue.
 bool WaitForTurn(MeasureThreadContext* context, int id, std::unique_lock<std::mutex>& display) {
     bool giveUp = false;
     for (;;) {
+        if (mark.shown && ParkIsDue()) {
+            TakeOffAndResume(id, false);
+        }
         if (ButtonCheck(context) == 0) {
             giveUp = true;
         }
@@ -67,14 +132,73 @@ bool WaitForTurn(MeasureThreadContext* context, int id, std::unique_lock<std::mu
     }
 }
 
-struct KeptDisplay {
-    std::string text;
-    int colour = 0;
-    bool indicationRunning = false;
-    int indicationDuration = 0;
-    std::string indicationText;
-    int indicationColour = 0;
-};
+// Under Progress.lock: the status line, the slide's width and the button
+// for the errors on show. The latest failure's text shows (during a
+// countdown, the counting thread's), and how many threads fail when more
+// than one does, so that none of them reads as the only one.
+void ShowErrors() {
+    const ShownError& latest = *std::max_element(
+        shown.errors.begin(), shown.errors.end(),
+        [](const ShownError& a, const ShownError& b) { return a.failure < b.failure; });
+    std::string text = latest.text;
+    if (shown.errors.size() > 1) {
+        char several[48];
+        std::snprintf(several, sizeof several, kSeveralFailingFormat, shown.errors.size());
+        text += several;
+    }
+    if (text.size() > kStatusTextLength) {
+        text.resize(kStatusTextLength);
+    }
+    const int panel = Progress.panel;
+    SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Width, kSlideWidthDuringWait);
+    SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::TextBgColor, latest.colour);
+    SetCtrlVal(panel, Progress.textControl, text);
+    // The button comes last: once it shows, the whole error does.
+    SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 1);
+    ProcessDrawEvents();
+}
+
+// Takes the thread's error off the display; its cell gets the restore
+// picture when its step succeeded (after a give-up it keeps the warning).
+// The last error gone, the status line is as before the first, and the
+// progress indication that the thread's error stopped runs again (resume)
+// unless another runs meanwhile.
+void TakeOffAndResume(int thread, bool succeeded, bool resume) {
+    if (thread == mark.thread) {
+        mark.shown = false;
+    }
+    KeptIndication indication;
+    {
+        std::lock_guard<OwnedLock> guard(Progress.lock);
+        const auto error =
+            std::find_if(shown.errors.begin(), shown.errors.end(),
+                         [thread](const ShownError& e) { return e.thread == thread; });
+        if (error == shown.errors.end()) {
+            return;
+        }
+        if (succeeded && error->row != 0) {
+            SetTableCellVal(Table.panel, Table.control, MakePoint(error->statusColumn, error->row),
+                            error->restorePicture);
+        }
+        indication = error->indication;
+        shown.errors.erase(error);
+        if (shown.errors.empty()) {
+            const int panel = Progress.panel;
+            SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Width, kSlideWidth);
+            SetCtrlVal(panel, Progress.sliderControl, 0.0);
+            SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 0);
+            SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::TextBgColor, shown.keptColour);
+            SetCtrlVal(panel, Progress.textControl, shown.keptText);
+            Progress.errorShown = 0;
+            ProcessDrawEvents();
+        } else {
+            ShowErrors();
+        }
+    }
+    if (resume && indication.running && Progress.running == 0) {
+        StartProgressIndication(indication.text, indication.colour, indication.duration);
+    }
+}
 
 }  // namespace
 
@@ -86,45 +210,58 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         WriteQueue(id);
         if (!WaitForTurn(context, id, display)) {
             LeaveQueue();
+            TakeOffAndResume(id, false);
             return 0;
         }
     } else {
         display.lock();
     }
 
-    KeptDisplay kept;
+    KeptIndication indication;
     {
         std::lock_guard<OwnedLock> guard(Progress.lock);
-        kept.indicationRunning = Progress.running != 0;
-        kept.indicationDuration = Progress.duration;
-        kept.indicationText = Progress.text;
-        kept.indicationColour = Progress.colour;
+        indication.running = Progress.running != 0;
+        indication.duration = Progress.duration;
+        indication.text = Progress.text;
+        indication.colour = Progress.colour;
     }
     StopProgressIndication();
 
-    const int panel = Progress.panel;
     const int slide = Progress.sliderControl;
-    const int status = Progress.textControl;
     {
         std::lock_guard<OwnedLock> guard(Progress.lock);
-        Progress.errorShown = 1;
-        Gui.abortRequested = 0;
-        SetCtrlAttribute(panel, slide, CtrlAttr::Width, kSlideWidthDuringWait);
-        GetCtrlVal(panel, status, kept.text);
-        GetCtrlAttribute(panel, status, CtrlAttr::TextBgColor, kept.colour);
+        if (shown.errors.empty()) {
+            // A fresh error: a press meant for an error that is over counts
+            // for nothing here.
+            Gui.abortRequested = 0;
+            GetCtrlVal(Progress.panel, Progress.textControl, shown.keptText);
+            GetCtrlAttribute(Progress.panel, Progress.textControl, CtrlAttr::TextBgColor,
+                             shown.keptColour);
+            Progress.errorShown = 1;
+        }
+        auto error = std::find_if(shown.errors.begin(), shown.errors.end(),
+                                  [id](const ShownError& e) { return e.thread == id; });
+        if (error == shown.errors.end()) {
+            error = shown.errors.insert(shown.errors.end(), ShownError{});
+            error->thread = id;
+            mark.thread = id;
+            mark.shown = true;
+        }
+        error->failure = ++shown.failures;
+        error->text = text + kRetryingText;
+        error->colour = colour;
+        error->row = row;
+        error->restorePicture = restorePicture;
+        error->statusColumn = statusColumn;
+        if (indication.running) {
+            error->indication = indication;
+        }
         if (row != 0) {
             SetTableCellVal(Table.panel, Table.control, MakePoint(statusColumn, row),
                             warningPicture);
         }
-        SetCtrlAttribute(panel, status, CtrlAttr::TextBgColor, colour);
-        std::string shown = text + kRetryingText;
-        if (shown.size() > kStatusTextLength) {
-            shown.resize(kStatusTextLength);
-        }
-        SetCtrlVal(panel, status, shown);
-        // The button comes last: once it shows, the whole error does.
-        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 1);
-        ProcessDrawEvents();
+        SetCtrlVal(Progress.panel, slide, 0.0);
+        ShowErrors();
     }
 
     bool parkAfterwards = false;
@@ -169,19 +306,17 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         }
         {
             std::lock_guard<OwnedLock> guard(Progress.lock);
-            SetCtrlVal(panel, slide, kSlicePercent * slices);
+            SetCtrlVal(Progress.panel, Progress.sliderControl, kSlicePercent * slices);
         }
         Sleep(sleepMs);
         ++slices;
     }
     if (slices == kSlices) {
         // A press during the last slice came while the button showed: it
-        // counts like any other. The button hides under the same lock as this
-        // last look, so that no press falls between them; the next retry's
-        // display clears whatever comes later.
+        // counts like any other. One that comes later, during the repeat,
+        // counts for the next countdown of an error still on show.
         std::lock_guard<OwnedLock> guard(Measure.lock);
         waitedOut = !pressed();
-        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 0);
     }
     if (endedCycles) {
         // Like every change of the run control: the other threads' waits end
@@ -189,26 +324,18 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         Measure.wake.Notify();
     }
 
-    {
+    if (waitedOut) {
+        // The error stays on show through the repeat; only the countdown
+        // is over.
         std::lock_guard<OwnedLock> guard(Progress.lock);
-        SetCtrlAttribute(panel, slide, CtrlAttr::Width, kSlideWidth);
-        SetCtrlVal(panel, slide, 0.0);
-        SetCtrlAttribute(Gui.mainPanel, BUTTON_SNMP_ERROR, CtrlAttr::Visible, 0);
-        SetCtrlAttribute(panel, status, CtrlAttr::TextBgColor, kept.colour);
-        SetCtrlVal(panel, status, kept.text);
-        if (waitedOut && row != 0) {
-            SetTableCellVal(Table.panel, Table.control, MakePoint(statusColumn, row),
-                            restorePicture);
-        }
-        Progress.errorShown = 0;
+        SetCtrlVal(Progress.panel, Progress.sliderControl, 0.0);
         ProcessDrawEvents();
+        display.unlock();
+    } else {
+        display.unlock();
+        TakeOffAndResume(id, false);
     }
-    display.unlock();
 
-    if (kept.indicationRunning) {
-        StartProgressIndication(kept.indicationText, kept.indicationColour,
-                                kept.indicationDuration);
-    }
     if (context != nullptr) {
         LeaveQueue();
         if (parkAfterwards) {
@@ -216,4 +343,10 @@ int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int
         }
     }
     return waitedOut ? 1 : 0;
+}
+
+void EndErrorHandling() {
+    if (mark.shown) {
+        TakeOffAndResume(mark.thread, true);
+    }
 }

@@ -8,9 +8,17 @@
 // step is given up: the operator pressed Abort, or, for a measurement
 // thread, its run control asks it to leave its step.
 //
-// One error shows at a time. Measurement threads (a context given) queue in
-// Gui.errorQueue and keep obeying pause, stop and terminate while they wait
-// for their turn; other callers wait for the display.
+// One countdown shows at a time. Measurement threads (a context given)
+// queue in Gui.errorQueue and keep obeying pause, stop and terminate while
+// they wait for their turn; other callers wait for the display.
+//
+// A wait that runs out (1) leaves the error on show: the text, the Abort
+// button and the warning picture stay through the repeated step, which may
+// itself take a whole reply time-out, until the thread calls
+// EndErrorHandling (its step succeeded), gives the step up, or ends. Only
+// when no thread's error is left does the status line get back the text
+// and colour it had before the first; while several threads' errors are on
+// show, the line says how many.
 //
 // The Abort button gives up the retry it was pressed for; inside a
 // measurement thread it also ends all cycles, and it does so through the
@@ -28,3 +36,7 @@ struct MeasureThreadContext;
 
 int ErrorHandling(const std::string& text, int colour, int sleepMs, int row, int restorePicture,
                   int warningPicture, int statusColumn, MeasureThreadContext* context);
+// The calling thread's step that ErrorHandling had it repeat has succeeded
+// (or its countdown ran out): its error leaves the display, its cell gets
+// the restore picture. Cheap, and a no-op, when the thread shows none.
+void EndErrorHandling();

@@ -282,8 +282,10 @@ void EndSession() {
     // One deadline for every wait below: each takes what the ones before it
     // left, so that a thread held in one of them (a start held by a disk that
     // stopped answering is waited for by the stop and the button threads
-    // both) does not keep the program for the limit again.
-    const SessionEndDeadline deadline;
+    // both) does not keep the program for the limit again. A quit whose
+    // end of the cycles ran out of its limit gave its deadline: the quit
+    // and this end wait one limit together.
+    const SessionEndDeadline deadline = TakeQuitDeadline().value_or(SessionEndDeadline());
     // Nobody answers a popup once the event loop has returned: the ones the
     // workers wait on, and any they ask from now on, end as their cancel or
     // No, so that every worker waited for below comes back.

@@ -85,16 +85,19 @@ void CutBackFilesOfEarlierCycles(const std::vector<ConfigurationEntry>& entries,
 // header that found no room leaves no empty file.
 
 // Makes sure a file is open and current before a write: opens the first
-// file, a new time stamp when the file mode's element of the time changed,
-// a new sequence number when the size limit is reached or the open file was
-// removed (with its folder, say). A file that a failure shut or kept from
-// opening (writeError) is tried again at each call, which comes once per
-// measurement: the same file, cut back to its last whole line, where it
-// still holds lines of ours, unless it reached the largest size that its
-// file system or the process's file-size limit allows (EFBIG), when the
-// stamp's next sequence number goes on with a header; else the first free
-// sequence number of its stamp; a new stamp in the next period or where no
-// file of the stamp ever opened. A failed attempt makes no new file.
+// file, a new time stamp when the file mode's element of the time changed
+// or, in the modes that open files by time, the clock went back behind the
+// file's last check (its lines stay in time order; the new time's file takes
+// the first free number of its stamp), a new sequence number when the size
+// limit is reached or the open file was removed (with its folder, say). A
+// file that a failure shut or kept from opening (writeError) is tried again
+// at each call, which comes once per measurement: the same file, cut back to
+// its last whole line, where it still holds lines of ours, unless it reached
+// the largest size that its file system or the process's file-size limit
+// allows (EFBIG), when the stamp's next sequence number goes on with a
+// header; else the first free sequence number of its stamp; a new stamp in
+// the next period or where no file of the stamp ever opened. A failed
+// attempt makes no new file.
 // A shut file that another takes over from is cut back to its last whole
 // line first; where that cut fails, the file is kept for it and tried again
 // at each call for a file of the same entry, while its cycles are parked,
@@ -169,16 +172,21 @@ int WriteLowDiskSpaceStatusLog(OutputFile& logFile, int stopped);
 using FreeDiskSpaceQuery = std::optional<std::uint64_t> (*)(const std::string& folder);
 void SetFreeDiskSpaceQuery(FreeDiskSpaceQuery query);
 // A failure the system would give a file's open, write, read, cut-back or
-// removal:
+// removal, or the sync of a folder (the path is the folder's):
 // the error number for the call on the file of that name, or 0 to let the
 // call through to the system (nothing installed: every call goes through).
 // bytes is the count a write or a read asks for; lowered, only that many go
 // through (a write or a read that comes short). Replaced where a test needs
 // a failure that no small disk gives (EIO, EDQUOT, a torn write, a write
 // that hangs).
-enum class FileCall { Open, Write, Read, Truncate, Remove };
+enum class FileCall { Open, Write, Read, Truncate, Remove, SyncFolder };
 using FileFaultQuery = int (*)(FileCall call, const std::string& path, std::size_t& bytes);
 void SetFileFaultQuery(FileFaultQuery query);
+// 1 while one of these calls (or the close of an entry's file, or the
+// free-space question) has been under way for longer than a second of program time:
+// a thread held by its disk (a share that stops answering), which the
+// commands that wait for the threads tell on the status line. Never waits.
+int OutputFileCallHeld();
 
 // 5. The files of one measurement --------------------------------------------
 

@@ -311,6 +311,7 @@ void RecoverThread() {
     SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::CtrlMode, MODE_INDICATOR);
 
     const int elapsed = ErrorHandling(kGraceText, kGraceColour, kGraceSliceMs, 0, 0, 0, 0, nullptr);
+    EndErrorHandling();  // a countdown, over when it ran out
 
     // The run button comes back below; until the cycles have started, its
     // start must not follow this one.

@@ -16,6 +16,7 @@
 
 #include "ConfigurationEntry.h"
 #include "Edition.h"
+#include "Files.h"
 #include "GuiRecord.h"
 #include "IoControl.h"
 #include "IoRecord.h"
@@ -170,10 +171,14 @@ int settings::OpenForReading(const std::string& path) {
     return 1;
 }
 
-int ReadFileLine(std::string& line, std::size_t capacity) {
+int ReadFileLine(std::string& line, std::size_t capacity, std::size_t* length) {
     OpenFile& file = TheOpenFile();
     std::lock_guard<std::mutex> guard(file.mutex);
     line.clear();
+    std::size_t whole = 0;
+    if (length != nullptr) {
+        *length = 0;
+    }
     if (file.descriptor < 0 || Io.settingsFileHandle != file.descriptor) {
         return 0;
     }
@@ -183,6 +188,7 @@ int ReadFileLine(std::string& line, std::size_t capacity) {
     // the line is skipped.
     bool cut = false;
     const auto keep = [&](char c) {
+        ++whole;
         if (c == '\0') {
             cut = true;
         }
@@ -194,6 +200,9 @@ int ReadFileLine(std::string& line, std::size_t capacity) {
     while (NextByte(file, c)) {
         any = true;
         if (c == '\n') {
+            if (length != nullptr) {
+                *length = whole;
+            }
             return 1;
         }
         if (pendingCr) {
@@ -209,12 +218,20 @@ int ReadFileLine(std::string& line, std::size_t capacity) {
     if (pendingCr) {
         keep('\r');
     }
+    if (length != nullptr) {
+        *length = whole;
+    }
     return any ? 1 : 0;
 }
 
 int ValidateLabelInFile(const std::string& label) {
     std::string line;
-    if (ReadFileLine(line) == 1 && line.find(label) != std::string::npos) {
+    const bool read = ReadFileLine(line) == 1;
+    return ValidateLabelInLine(read, line, label);
+}
+
+int ValidateLabelInLine(bool read, const std::string& line, const std::string& label) {
+    if (read && line.find(label) != std::string::npos) {
         return 1;
     }
     CloseSettingsFile();
@@ -412,16 +429,6 @@ bool WriteAll(int descriptor, const std::string& bytes) {
     return true;
 }
 
-// The rename is made durable too; a file system that cannot sync a folder
-// has nothing more to give, so its refusal is no failure of the save.
-void SyncFolder(const std::string& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
@@ -466,6 +473,7 @@ int WriteReplacing(const std::string& path, const std::string& bytes) {
         ::unlink(temporary.c_str());
         return error;
     }
+    // The rename is made durable too.
     SyncFolder(folder);
     return 0;
 }

@@ -42,9 +42,14 @@ int SaveSettings(const char* path);
 
 // Reads a settings file and restores what it holds, then rebuilds the table
 // from its entries and makes it the current settings file. Returns 1 when
-// the table was restored, 0 otherwise (cancelled, refused with its message,
-// or ended early). Whatever the file set before a failure stays set; the
-// table changes only when the whole file has been read.
+// the table was restored, 0 otherwise (cancelled, or refused with its
+// message). The whole file is read before anything of it is applied: a label
+// that is not where it belongs, a file that ends early, an entry count that
+// is not the number of its entry blocks, and a number that is not wholly a
+// number of its kind (the rule of a number typed into the table) each
+// refuse it, naming the line, with the table and every setting as they
+// were. A failed connect to the file's instrument, which needs the file's
+// address, keeps the settings that the file set before it.
 //   path null: the operator chooses the file in the open dialog; one pass.
 //   path a name (the recovery): no dialog; while an entry names an analyzer
 //     input that the instrument does not show (yet), the load waits its
@@ -72,13 +77,18 @@ inline constexpr std::size_t kSettingsLineCapacity = 511;
 // Reads the next line of the open settings file without its line end (CR LF
 // or LF), cut to capacity characters (and at a NUL byte). Returns 1 when a
 // line was read, an empty one too; 0 when no settings file is open, at its
-// end, or on a read error.
-int ReadFileLine(std::string& line, std::size_t capacity = kSettingsLineCapacity);
+// end, or on a read error. length, when given, receives the line's length
+// in the file before any cut, so that a reader that must take a line whole
+// knows when it was cut.
+int ReadFileLine(std::string& line, std::size_t capacity = kSettingsLineCapacity,
+                 std::size_t* length = nullptr);
 
 // Reads the next line and returns 1 when it contains label (case-sensitive,
 // anywhere). Otherwise closes the file, says "The file structure is corrupt.
 // Label \"...\" was not found." (caption "Load configuration") and returns 0.
 int ValidateLabelInFile(const std::string& label);
+// The same for a line read already (read false: there was none to read).
+int ValidateLabelInLine(bool read, const std::string& line, const std::string& label);
 
 // Closes the settings file that a load or save holds open, if any (the quit
 // does this at the end); the load or save in progress then ends.

@@ -110,6 +110,7 @@ void InstallMeasureHooks() {
     MeasureHooks.writeMeasurementToFiles = WriteMeasurementToFiles;
     MeasureHooks.cutBackStoppedFile = CutBackStoppedFile;
     MeasureHooks.endOutputFile = EndOutputFile;
+    MeasureHooks.outputFileCallHeld = OutputFileCallHeld;
     MeasureHooks.setRecoverAfterRebootStatus = SetRecoverAfterRebootStatus;
     MeasureHooks.setMeasurementResultsGreyState = SetMeasurementResultsGreyState;
     // They do nothing while the sub-agent is not started.
@@ -125,6 +126,7 @@ void InstallMeasureHooks() {
 void InitialiseModules() {
     Init_ProgressControl();
     ErrorHandlingHook = ErrorHandling;
+    EndErrorHandlingHook = EndErrorHandling;
     Init_ApeControl();
     InstallApeEditor();
     Init_QvxControl(&Qvx);

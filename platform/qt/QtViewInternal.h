@@ -29,16 +29,9 @@ std::string ToStdString(const QString& text);
 // COLOR_TRANSPARENT becomes a colour of alpha 0.
 QColor ToQColor(int color);
 
-// A number the operator typed, taken whole or not at all: blanks around
-// it, an optional sign and digits; a real may have a point with decimals
-// and an exponent ("1e3"). The point is the only decimal mark, as in every
-// number the program writes: "177,5" is refused rather than read as 1775 or
-// as 177.5 (to many a comma separates thousands). An integer must fit an
-// int. Empty when the text is anything else.
+// A number the operator typed, by the rule of ReadNumberText (UiNumbers.h);
+// empty when the text is anything else.
 std::optional<double> ReadTypedNumber(const QString& text, bool integer);
-// The text, blanks around it aside, is written as a number of that kind,
-// whatever its size: what ReadTypedNumber refuses of it is only its size.
-bool IsNumberText(const QString& text, bool integer);
 // The number written with that many decimals reads back as the same
 // number: a field showing that many keeps it as typed.
 bool KeepsDecimals(double number, int decimals);

@@ -11,95 +11,23 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "QtViewInternal.h"
+#include "UiNumbers.h"
 
 namespace qtview {
 
-namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Moves past the digits at `at`; false when there are none.
-bool SkipDigits(const std::string& text, std::size_t& at) {
-    const std::size_t start = at;
-    while (at < text.size() && IsDigit(text[at])) {
-        ++at;
-    }
-    return at > start;
-}
-
-// The text is one number and nothing else: a sign, digits, for a real also
-// a point with decimals and an exponent.
-bool WhollyANumber(const std::string& text, bool integer) {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        ++at;
-    }
-    const bool whole = SkipDigits(text, at);
-    if (integer) {
-        return whole && at == text.size();
-    }
-    bool decimals = false;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        decimals = SkipDigits(text, at);
-    }
-    if (!whole && !decimals) {
-        return false;
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-            ++at;
-        }
-        if (!SkipDigits(text, at)) {
-            return false;
-        }
-    }
-    return at == text.size();
-}
-
-}  // namespace
-
 std::optional<double> ReadTypedNumber(const QString& typed, bool integer) {
-    std::string text = typed.trimmed().toStdString();
-    if (!WhollyANumber(text, integer)) {
-        return std::nullopt;
-    }
-    // The reader takes a minus but no plus.
-    if (text[0] == '+') {
-        text.erase(0, 1);
-    }
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (integer) {
-        long long value = 0;
-        const std::from_chars_result read = std::from_chars(begin, end, value);
-        if (read.ec != std::errc() || read.ptr != end || value < INT_MIN || value > INT_MAX) {
-            return std::nullopt;
-        }
-        return static_cast<double>(value);
-    }
     double value = 0.0;
-    const std::from_chars_result read =
-        std::from_chars(begin, end, value, std::chars_format::general);
-    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value)) {
+    if (ReadNumberText(typed.trimmed().toStdString(), integer, value) !=
+        NumberRefusal::NUMBER_TAKEN) {
         return std::nullopt;
     }
     return value;
-}
-
-bool IsNumberText(const QString& text, bool integer) {
-    return WhollyANumber(text.trimmed().toStdString(), integer);
 }
 
 bool KeepsDecimals(double number, int decimals) {
@@ -116,28 +44,15 @@ bool KeepsDecimals(double number, int decimals) {
 // Why a typed text is no number the cell or field takes, as the operator
 // reads it.
 QString Refusal(const char* what, bool integer, int decimals, const QString& typed) {
-    const QString text = typed.trimmed();
-    const QString the = QString("The ") + what;
-    QString why;
-    if (text.isEmpty()) {
-        why = the + " needs a number.";
-    } else if (text.contains(' ')) {
-        why = "A number has no blanks inside.";
-    } else if (integer && (text.contains('.') || text.contains(',') || text.contains('e') ||
-                           text.contains('E'))) {
-        why = the + " takes whole numbers only.";
-    } else if (text.contains(',')) {
-        why = "Decimals take a point, not a comma.";
-    } else if (!IsNumberText(text, integer)) {
-        why = "This is no number.";
-    } else if (integer) {
-        why = the + " takes whole numbers from -2147483648 to 2147483647.";
-    } else if (!ReadTypedNumber(text, false)) {
-        why = QString("The number is too large for the ") + what + ".";
-    } else {
-        why = the + QString(" keeps %1 decimals: it would not hold the number as typed.")
-                        .arg(decimals >= 0 ? decimals : 6);
-    }
+    double number = 0.0;
+    const NumberRefusal refusal = ReadNumberText(typed.toStdString(), integer, number);
+    // A number that is taken is refused only for its decimals.
+    const QString why =
+        refusal != NumberRefusal::NUMBER_TAKEN
+            ? QString::fromStdString(NumberRefusalReason(refusal, what))
+            : QString("The %1 keeps %2 decimals: it would not hold the number as typed.")
+                  .arg(what)
+                  .arg(decimals >= 0 ? decimals : 6);
     return why + "\nMend it, or press Escape to keep the number before.";
 }
 

@@ -30,7 +30,8 @@ double ScaleFromEnvironment() {
     return value;
 }
 
-// Local date and time to epoch seconds; false for a date that does not exist.
+}  // namespace
+
 bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int second,
                       double& epoch) {
     if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
@@ -54,6 +55,8 @@ bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int se
     return true;
 }
 
+namespace {
+
 bool ParseDateTimeText(const char* text, double& epoch) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char tail = 0;
@@ -64,6 +67,12 @@ bool ParseDateTimeText(const char* text, double& epoch) {
     return LocalTimeToEpoch(year, month, day, hour, minute, second, epoch);
 }
 
+// The computer's clock, which the network time or an operator may step.
+double SystemNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // Program time is kept piecewise: at the real instant `realOrigin` the program
 // time was `programOrigin`, and since then it advanced at 1/scale. A change of
 // scale starts a new piece, so program time never jumps.
@@ -72,23 +81,40 @@ struct ClockState {
     double scale;
     Steady::time_point realOrigin;
     double programOrigin = 0.0;
-    // Time of day: at program time `dayOrigin`, the epoch time was `epochAtOrigin`.
+    // The program's own time of day, under a scale or once a start time is
+    // set: at program time `dayOrigin`, the epoch time was `epochAtOrigin`.
     double dayOrigin = 0.0;
     double epochAtOrigin;
+    bool startTimeSet = false;
 
     ClockState() : scale(ScaleFromEnvironment()), realOrigin(Steady::now()) {
-        epochAtOrigin =
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
+        epochAtOrigin = SystemNow();
         const char* start = std::getenv("ORVANE_START_TIME");
         if (start != nullptr && *start != '\0') {
-            ParseDateTimeText(start, epochAtOrigin);
+            startTimeSet = ParseDateTimeText(start, epochAtOrigin);
         }
     }
 
     double ProgramNowLocked() const {
         const double real = std::chrono::duration<double>(Steady::now() - realOrigin).count();
         return programOrigin + real / scale;
+    }
+
+    // At scale 1 with no start time the time of day is the computer's clock
+    // as it reads now: a program that started before the network time set
+    // the clock, or whose clock an operator corrects, writes the right
+    // times from the next look on. Added up from the steady clock, it would
+    // keep the start's error for as long as the program runs.
+    bool FollowsSystemLocked() const { return !startTimeSet && scale == 1.0; }
+
+    double TimeOfDayLocked(double programNow) const {
+        return FollowsSystemLocked() ? SystemNow() : epochAtOrigin + (programNow - dayOrigin);
+    }
+
+    void SetStartLocked(double epoch) {
+        dayOrigin = ProgramNowLocked();
+        epochAtOrigin = epoch;
+        startTimeSet = true;
     }
 };
 
@@ -150,7 +176,13 @@ void SetClockScale(double scale) {
     }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
-    s.programOrigin = s.ProgramNowLocked();
+    const double programNow = s.ProgramNowLocked();
+    if (s.FollowsSystemLocked()) {
+        // The program's own time of day goes on from the computer's.
+        s.dayOrigin = programNow;
+        s.epochAtOrigin = SystemNow();
+    }
+    s.programOrigin = programNow;
     s.realOrigin = Steady::now();
     s.scale = scale;
 }
@@ -171,7 +203,14 @@ double ClockSeconds() {
 double GetCurrentTimeSeconds() {
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
-    return s.epochAtOrigin + (s.ProgramNowLocked() - s.dayOrigin);
+    return s.TimeOfDayLocked(s.ProgramNowLocked());
+}
+
+ClockReading ReadClock() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const double programNow = s.ProgramNowLocked();
+    return {programNow, s.TimeOfDayLocked(programNow)};
 }
 
 DateTime DateTimeFromSeconds(double seconds) {
@@ -205,8 +244,7 @@ bool SetClockStartTime(int year, int month, int day, int hour, int minute, int s
     }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
-    s.dayOrigin = s.ProgramNowLocked();
-    s.epochAtOrigin = epoch;
+    s.SetStartLocked(epoch);
     return true;
 }
 
@@ -217,8 +255,7 @@ bool SetClockStartTimeText(const std::string& text) {
     }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
-    s.dayOrigin = s.ProgramNowLocked();
-    s.epochAtOrigin = epoch;
+    s.SetStartLocked(epoch);
     return true;
 }
 

@@ -14,9 +14,13 @@
 // answering costs each request its full real time-out.
 //
 // The time scale is read once from ORVANE_TIME_SCALE (a positive number; 0.01
-// makes a 10 s wait last 0.1 s). The time of day starts at the real local time,
-// or at ORVANE_START_TIME ("YYYY-MM-DD HH:MM:SS", local time) when that is set,
-// and then advances at the scale. Durations are measured on a monotonic clock.
+// makes a 10 s wait last 0.1 s). At scale 1 with no start time, the time of
+// day is the computer's clock at each look, so a step of that clock (the
+// network time correcting it, an operator setting it) shows at once. Under
+// another scale, or from ORVANE_START_TIME ("YYYY-MM-DD HH:MM:SS", local time)
+// or SetClockStartTime on, it is the program's own: it starts at the real
+// local time or the start time and advances at the scale. Durations, and so
+// every wait, are measured on a monotonic clock, which a step leaves alone.
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +31,8 @@
 // The current time scale (program seconds per real second is 1/scale).
 double ClockScale();
 // Changes the scale; the program time and the time of day go on from where they
-// are, without a jump.
+// are, without a jump. Back to 1 with no start time set, the time of day is
+// the computer's clock again.
 void SetClockScale(double scale);
 
 // Sleeps ms milliseconds of program time. Negative or zero returns at once.
@@ -52,13 +57,26 @@ struct DateTime {
 DateTime GetCurrentDateTime();
 // Seconds since 1970-01-01 00:00:00 UTC of the program's time of day.
 double GetCurrentTimeSeconds();
-// Makes the time of day continue from the given local date and time. Returns
-// false when the fields do not form a valid date and time.
+// Program time and the time of day read at one moment: a change of their
+// difference is a step of the time of day.
+struct ClockReading {
+    double programSeconds = 0.0;  // as ClockSeconds
+    double timeOfDay = 0.0;       // as GetCurrentTimeSeconds
+};
+ClockReading ReadClock();
+// Makes the time of day continue from the given local date and time, as the
+// program's own from then on. Returns false when the fields do not form a
+// valid date and time.
 bool SetClockStartTime(int year, int month, int day, int hour, int minute, int second);
 // Parses "YYYY-MM-DD HH:MM:SS" and calls SetClockStartTime.
 bool SetClockStartTimeText(const std::string& text);
 // The local date and time of a given time in seconds since the epoch.
 DateTime DateTimeFromSeconds(double seconds);
+// The other way: the seconds since the epoch of a local date and time; false
+// when the fields do not form one (a 31 February, an hour 24) or it lies
+// before 1970.
+bool LocalTimeToEpoch(int year, int month, int day, int hour, int minute, int second,
+                      double& epoch);
 
 // A wait that another thread can cut short: a polling loop sleeps on it
 // without holding a lock and wakes at once when, say, the run control changes.

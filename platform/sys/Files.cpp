@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,6 +50,14 @@ bool MakeFolder(const std::string& path, std::string* reason, int* error) {
         *error = code;
     }
     return false;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
 }
 
 std::optional<std::uint64_t> FreeDiskSpace(const std::string& path) {

@@ -19,6 +19,12 @@ bool DeleteFile(const std::string& path, std::string* reason = nullptr);
 // "Permission denied", and the system's error number in error.
 bool MakeFolder(const std::string& path, std::string* reason = nullptr, int* error = nullptr);
 
+// Makes the folder's entries durable (a rename or a removal in it): its
+// changes reach the disk before this returns. A file system that cannot sync
+// a folder has nothing more to give, so its refusal is no failure: there is
+// no result.
+void SyncFolder(const std::string& folder);
+
 // Bytes free for an unprivileged user on the file system holding path;
 // nothing when the path cannot be examined.
 std::optional<std::uint64_t> FreeDiskSpace(const std::string& path);

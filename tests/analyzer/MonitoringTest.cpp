@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -178,6 +179,38 @@ TEST_F(Monitoring, StopWatchesTheLogForTheStopEvent) {
             EXPECT_EQ(requests[2].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.5");
             EXPECT_EQ(requests[4].oids[0], kQvxBase + ".3.13.3.1.5.2.0.0.0.0.1.1.4");
         }
+        sim_.reset();
+        QVX_CloseSession(instrument_.session);
+        instrument_.session = 0;
+    }
+}
+
+// An instrument that stops answering while the watch reads the log: the
+// watch ends at the first read that finds no answer, instead of waiting
+// out the reply time-out in each of its 100 passes without a word (more
+// than eight minutes of a window that reads as running normally); the
+// step after it shows the outage.
+TEST_F(Monitoring, AnUnansweredReadEndsTheWatch) {
+    struct Case {
+        const char* name;
+        std::string oid;
+    };
+    const Case cases[] = {
+        {"the log's info row", PortOid(".3.13.2.1.2", 0, 1)},
+        {"the newest entry's event", PortOid(".3.13.3.1.5", 0, 1) + ".5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstrument(OnePort({{"stopEventDelay", -1}}));
+        sim_->AppendLog(1, 1, 5, {{"event", 604}});
+        sim_->SetFault({{"oid", c.oid}, {"fault", "no-answer"}});
+        Requests();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(StopLog(), 1);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT(took, 15.0) << "the watch waited out more than one reply time-out";
+        EXPECT_EQ(Count(Requests(), "get", c.oid), 1) << "the watch read on after no answer";
         sim_.reset();
         QVX_CloseSession(instrument_.session);
         instrument_.session = 0;

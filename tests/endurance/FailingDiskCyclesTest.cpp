@@ -165,7 +165,7 @@ TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesPauseStop
             ASSERT_EQ(Measure.threadCount, 0);
             EXPECT_EQ(ReadText(files[0]), torn) << "the cut failed at the end too";
             faults.reset();
-            Measure.runControl = RUN_ACTIVE;
+            ReadyForNewStart();
             Start();
             // The torn file is whole before the entry's first new file opens.
             ASSERT_TRUE(WaitFor([&] { return FilesOf(folder, stem).size() >= 2; }))
@@ -180,7 +180,7 @@ TEST_F(FailingDiskCycles, ATornLineWhoseCutFailedIsCutBackWhenTheCyclesPauseStop
             Stop();
         }
         faults.reset();
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }

@@ -455,7 +455,7 @@ TEST_F(Cycles, AParkInTheActivePeriodTestResumesWithTheEntryToTake) {
         }
         Stop();
         MeasureThreadCheckButtonsAndWaitAndGetLogsHook = MeasureThreadCheckButtonsAndWaitAndGetLogs;
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -527,7 +527,7 @@ TEST_F(Cycles, AnErrorRepeatsTheEntryAndANegativeCountPausesAllCycles) {
             EXPECT_EQ(CsvLines(folder, "Measure_" + Qvx.siteName + "_first["), 2);
         }
         Stop();
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -685,7 +685,7 @@ TEST_F(Cycles, TheTableGoesBackOnceWhoeverEndsTheCycles) {
         for (int round = 1; round <= c.rounds; ++round) {
             SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
             teardowns = 0;
-            Measure.runControl = RUN_ACTIVE;
+            ReadyForNewStart();
             MeasureStartThread = c.starter;
             Start();
             ASSERT_EQ(WaitForMeasureThreadsEnded(kThreadsEndLimitMs), 1);
@@ -761,7 +761,7 @@ TEST_F(Cycles, TheEndOfTheSessionWaitsForAThreadStuckInARequestOnlyUpToItsLimit)
         // For a measurement thread left behind the session was still
         // ending; the next case is a program started anew.
         Measure.endingSession = 0;
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }
@@ -832,6 +832,7 @@ TEST_F(Cycles, AStopDuringTheStartEndsWhatTheStartMade) {
     };
     Start();
     stopThread.join();
+    EXPECT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
     EXPECT_EQ(created, 1) << "no thread after the stop";
     EXPECT_EQ(Measure.threadCount, 0);
     EXPECT_EQ(Main.state, STATE_READY);
@@ -971,7 +972,7 @@ TEST_F(Cycles, APersistingErrorNeverTurnsAStopOrTheEndOfTheCyclesIntoAPause) {
             EXPECT_EQ(writes, 2);
         }
         Stop();
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         sim_.reset();
     }
 }

@@ -150,5 +150,5 @@ TEST_F(EditionRun, AConfigurationTheThreadDoesNotKnowIsJudgedAgainstNoLimits) {
         }
     }
     Stop();
-    Measure.runControl = RUN_ACTIVE;
+    ReadyForNewStart();
 }

@@ -196,8 +196,19 @@ void EngineTest::Start() {
 
 void EngineTest::Stop() {
     StopMeasurement();
+    EXPECT_EQ(WaitForMeasureThreadsEnded(static_cast<int>(60000 / ClockScale())), 1);
     EXPECT_EQ(Measure.threadCount, 0);
     EXPECT_EQ(Main.state, STATE_READY);
+}
+
+void EngineTest::ReadyForNewStart() {
+    // A run control still RUN_ACTIVE ends no indicator: there is nothing
+    // for the change to overtake.
+    if (Measure.runControl != RUN_ACTIVE) {
+        EXPECT_TRUE(WaitFor([] { return SnmpResponseTimerThreads() == 0; }))
+            << "the response indicator of the cycles before still runs";
+    }
+    Measure.runControl = RUN_ACTIVE;
 }
 
 bool EngineTest::WaitFor(const std::function<bool()>& done, int limitMs) {

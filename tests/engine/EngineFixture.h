@@ -58,8 +58,15 @@ class EngineTest : public StartedProgramTest {
     // StartMeasurement on a thread of its own; returns once it has ended.
     void Start();
     // StopMeasurement, with the checks that the program is back where it
-    // started from.
+    // started from: once every thread has ended, which a thread inside a
+    // request may do after the stop's limit (a few tenths of a second at
+    // the tests' time scale).
     void Stop();
+    // The run control back to RUN_ACTIVE for a new start after cycles that
+    // ended, once their response indicator has ended too: put back earlier,
+    // it lets an indicator that has not looked since the end (a busy machine
+    // may keep it from looking) run on for good.
+    static void ReadyForNewStart();
 
     // Until done() holds, at most limit of real time; false on time-out.
     static bool WaitFor(const std::function<bool()>& done, int limitMs = 30000);

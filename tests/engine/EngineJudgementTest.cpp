@@ -193,6 +193,109 @@ TEST(EngineJudgement, AnActivePeriodHoldsOnItsDaysInsideItsWindowToTheMinute) {
     }
 }
 
+// Local seconds since 1970 (the active periods are local times).
+double Local(int year, int month, int day, int hour, int minute) {
+    double epoch = 0;
+    EXPECT_TRUE(LocalTimeToEpoch(year, month, day, hour, minute, 0, epoch));
+    return epoch;
+}
+
+TEST(EngineJudgement, OneStepOfTheClockNeitherRunsADaysPeriodTwiceNorSkipsItWhole) {
+    // Each case is one entry's looks in turn: the program time of the look
+    // and the time of day the clock read, which steps where the two part.
+    // 2026-12-14 is a Monday.
+    const Aps tuesday10{0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 59};
+    const Aps tuesday11{0, 1, 0, 0, 0, 0, 0, 11, 0, 11, 59};
+    const Aps tuesdayLate{0, 1, 0, 0, 0, 0, 0, 10, 0, 12, 59};
+    const Aps tuesdayFirstHour{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 59};
+    const Aps mondayLastHour{1, 0, 0, 0, 0, 0, 0, 23, 0, 23, 59};
+    const Aps mondays10{1, 0, 0, 0, 0, 0, 0, 10, 0, 10, 59};
+    const Aps shortOne{0, 1, 0, 0, 0, 0, 0, 11, 0, 11, 5};
+    const Aps never{1, 1, 1, 1, 1, 1, 1, 22, 0, 6, 0};
+    const Aps always{1, 1, 1, 1, 1, 1, 1, 0, 0, 23, 59};
+    const Aps mondayAllDay{1, 0, 0, 0, 0, 0, 0, 0, 0, 23, 59};
+    struct Look {
+        double program;
+        double timeOfDay;
+        bool active;
+    };
+    struct Case {
+        const char* name;
+        Aps aps;
+        std::vector<Look> looks;
+    };
+    const double tue = Local(2026, 12, 15, 0, 0);
+    const double mon = Local(2026, 12, 14, 0, 0);
+    const double h = 3600;
+    const Case cases[] = {
+        {"forward over the whole period: one pass after the step",
+         tuesday11,
+         {{0, tue + 10.3 * h, false},
+          {10, tue + 10.3 * h + 10, false},
+          {20, tue + 12.3 * h + 20, true},
+          {30, tue + 12.3 * h + 30, false}}},
+        {"forward over what was still to come of the period: one pass",
+         tuesday10,
+         {{0, tue + 9.9 * h, false}, {600, tue + 12 * h, true}, {610, tue + 12 * h + 10, false}}},
+        {"forward after a pass in the period: none again",
+         tuesday10,
+         {{0, tue + 10.5 * h, true}, {10, tue + 12.5 * h + 10, false}}},
+        {"forward by a week: the latest period missed, once",
+         mondays10,
+         {{0, tue + 12 * h, false},
+          {10, tue + 7 * 24 * h + 12 * h, true},
+          {20, tue + 7 * 24 * h + 12 * h + 10, false}}},
+        {"a long pass over a period without a step: no pass",
+         shortOne,
+         {{0, tue + 10.9 * h, false}, {900, tue + 10.9 * h + 900, false}}},
+        {"forward over a night that no window holds: no pass",
+         never,
+         {{0, tue + 21 * h, false}, {10, tue + 31 * h, false}}},
+        {"back into the period that had run out: not again",
+         tuesday10,
+         {{0, tue + 10.95 * h, true},
+          {300, tue + 10.95 * h + 300, false},
+          {310, tue + 10.5 * h, false},
+          {320, tue + 10.5 * h + 10, false}}},
+        {"back within the period: it goes on",
+         tuesdayLate,
+         {{0, tue + 12.3 * h, true}, {10, tue + 10.3 * h, true}, {20, tue + 10.3 * h + 10, true}}},
+        {"back before a period not run yet: it runs",
+         tuesday10,
+         {{0, tue + 11.5 * h, false},
+          {10, tue + 9.5 * h, false},
+          {1810, tue + 10 * h, true},
+          {1820, tue + 10 * h + 10, true}}},
+        {"back over midnight: yesterday's period not again",
+         mondayLastHour,
+         {{0, mon + 23.5 * h, true}, {1800, tue, false}, {1810, mon + 23.5 * h + 10, false}}},
+        {"back over midnight, all day every day: it goes on",
+         always,
+         {{0, tue + 0.5 * h, true},
+          {10, mon + 23.5 * h + 10, true},
+          {20, mon + 23.5 * h + 20, true}}},
+        {"back over midnight into a whole day's period that had ended: not again",
+         mondayAllDay,
+         {{0, mon + 23.9 * h, true},
+          {720, tue + 0.1 * h, false},
+          {730, mon + 23.9 * h + 10, false}}},
+        {"back over midnight: today's first period goes on where it comes again",
+         tuesdayFirstHour,
+         {{0, tue + 0.2 * h, true}, {10, mon + 23.2 * h, false}, {2890, tue + 10, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivePeriodLook look;
+        ClockReading latest;
+        for (std::size_t i = 0; i < c.looks.size(); ++i) {
+            const ClockReading now{c.looks[i].program, c.looks[i].timeOfDay};
+            const ActivePeriodVerdict verdict = ActivePeriodAt(c.aps, look, latest, now);
+            EXPECT_EQ(verdict.active, c.looks[i].active) << "look " << i;
+            RememberActivePeriodLook(look, latest, now, verdict);
+        }
+    }
+}
+
 TEST(EngineJudgement, PlausibilityComparesFloatingPointValuesAsTheyAre) {
     ASSERT_EQ(Locked(Healthy()), 1);
     if (EDITION == EDITION_IP) {

@@ -105,6 +105,14 @@ std::string Single(const QvxSimRequest& r, const char* column) {
                                                                             : std::string();
 }
 
+// The OID of a GET of one value that carries the instrument's up-time too.
+std::string WithUptime(const QvxSimRequest& r, const char* column) {
+    return r.pdu == "get" && r.oids.size() == 2 && Under(r.oids[0], column) &&
+                   r.oids[1] == ".1.3.6.1.2.1.1.3.0"
+               ? r.oids[0]
+               : std::string();
+}
+
 std::string Row(const QvxSimRequest& r, const char* column) {
     return r.pdu == "get" && r.oids.size() > 2 && Under(r.oids[0], column) ? r.oids[1]
                                                                            : std::string();
@@ -137,10 +145,10 @@ const Kind kKinds[] = {
      [](const QvxSimRequest& r) { return Row(r, ".3.13.3.1"); },
      ">>> Couldn't execute (Get loglist entry).\n", 0, false, "noSuchName"},
     {"port type read", Scene::Reconfiguring, "get",
-     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.3"); },
+     [](const QvxSimRequest& r) { return WithUptime(r, ".3.1.2.5.1.3"); },
      ">>> Couldn't execute (Get port type).\n"},
     {"port type write", Scene::Reconfiguring, "set",
-     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.3"); },
+     [](const QvxSimRequest& r) { return WithUptime(r, ".3.1.2.5.1.3"); },
      ">>> Couldn't execute (Set analyzer port type).\n", 0, true},
     {"monitoring stop", Scene::Reconfiguring, "set",
      [](const QvxSimRequest& r) { return Set(r, ".3.1.3.9.1.1"); },
@@ -164,7 +172,7 @@ const Kind kKinds[] = {
      [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.20"); },
      ">>> Couldn't execute (Check for monitoring start).\n"},
     {"TS sync loss check", Scene::Steady, "get",
-     [](const QvxSimRequest& r) { return Single(r, ".3.1.2.5.1.20"); },
+     [](const QvxSimRequest& r) { return WithUptime(r, ".3.1.2.5.1.20"); },
      ">>> Couldn't execute (Check for TS sync loss).\n"},
     {"log clear after a loss", Scene::Steady, "set",
      [](const QvxSimRequest& r) { return Set(r, ".3.1.3.9.1.2"); },
@@ -230,7 +238,7 @@ TEST_F(ReplyFaults, EachKindOfRequestReportsEveryFaultyReplyAndRetries) {
                                        {"behaviour", {{"tsSyncLoss", true}}}})["ok"]
                             .get<bool>());
             SetConfiguration({Entry(0, 1, "first")});
-            Measure.runControl = RUN_ACTIVE;
+            ReadyForNewStart();
         }
         sim_->ClearLog();
         Start();

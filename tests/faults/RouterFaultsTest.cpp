@@ -84,7 +84,7 @@ class RouterFaults : public EngineTest {
         ForgetRecordedErrors();
         const int startsBefore = MonitorStarts();
         // A new start after the stop of the case before.
-        Measure.runControl = RUN_ACTIVE;
+        ReadyForNewStart();
         const auto started = Clock::now();
         Start();
         ASSERT_TRUE(WaitFor([] { return !RecordedErrors().empty(); },

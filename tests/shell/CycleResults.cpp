@@ -1,5 +1,6 @@
 #include "CycleResults.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "IoRecord.h"
 #include "MainRecord.h"
 #include "MeasureHooks.h"
+#include "SessionEnd.h"
 #include "UiView.h"
 #include "UserInterface.h"
 #include "Waiting.h"
@@ -83,6 +85,22 @@ int RunCyclesWithLogging(const std::string& output, int& stateAfterConnect) {
         return -1;
     }
     return ReadMeasureFiles(output).data;
+}
+
+HeadlessRun::HeadlessRun(const std::string& address) {
+    setenv("ORVANE_REGISTRY", registry_.path().c_str(), 1);
+    setenv("ORVANE_HEADLESS", "1", 1);
+    setenv("ORVANE_INSTRUMENT_ADDRESS", address.c_str(), 1);
+    ClearRecoverStatuses();
+    // The operator waits for this run's window, not the last one's.
+    Main.windowHandle = 0;
+    watching_ = StartSessionEndWatch();
+}
+
+HeadlessRun::~HeadlessRun() {
+    unsetenv("ORVANE_INSTRUMENT_ADDRESS");
+    unsetenv("ORVANE_HEADLESS");
+    unsetenv("ORVANE_REGISTRY");
 }
 
 std::string SessionEndScenario(int ports) {

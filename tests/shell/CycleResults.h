@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 // A MeasureHooks.setRecoverAfterRebootStatus that records every status it is
 // given, and the statuses recorded so far.
 void RecordRecoverStatus(int status);
@@ -27,6 +29,26 @@ CsvLines ReadMeasureFiles(const std::string& folder);
 // of lines then (-1 when they did not come), and in `stateAfterConnect` the
 // state the connect left.
 int RunCyclesWithLogging(const std::string& output, int& stateAfterConnect);
+
+// One run of the program in the test's process as its programs start it
+// (headless, OrvaneMain) against the simulated instrument at `address`: a
+// registry folder of its own and the instrument's address while it lives,
+// the recovery statuses recorded so far cleared, the window of an earlier
+// run forgotten, and the session's end watch started (before the test's
+// threads, so that SIGTERM reaches the program only through it).
+class HeadlessRun {
+  public:
+    explicit HeadlessRun(const std::string& address);
+    ~HeadlessRun();
+    HeadlessRun(const HeadlessRun&) = delete;
+    HeadlessRun& operator=(const HeadlessRun&) = delete;
+    // Whether the watch started.
+    bool Watching() const { return watching_; }
+
+  private:
+    TempFolder registry_;
+    bool watching_ = false;
+};
 
 // An instrument of one DVB-T2 analyzer with the given number of ports, whose
 // LEDs answer at once.

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Kind { Fail, Shorten, Hang };
+enum class Kind { Fail, Shorten, Hang, Watch };
 
 struct Fault {
     Kind kind;
@@ -19,6 +19,7 @@ struct Fault {
     int passing = 0;  // calls let through untouched first
     int times = 0;    // Shorten: calls left to shorten
     std::size_t bytes = 0;
+    std::function<void()> seen;  // Watch
 };
 
 // The seam is a plain function: its state is the process's.
@@ -35,6 +36,20 @@ bool Matches(const Fault& f, FileCall call, const std::string& path) {
 int Answer(FileCall call, const std::string& path, std::size_t& bytes) {
     std::unique_lock<std::mutex> guard(mutex);
     calls.emplace_back(call, path);
+    std::vector<std::function<void()>> watchers;
+    for (const Fault& f : faults) {
+        if (f.kind == Kind::Watch && Matches(f, call, path)) {
+            watchers.push_back(f.seen);
+        }
+    }
+    if (!watchers.empty()) {
+        // Outside the lock: a watcher may look at the files through the seam.
+        guard.unlock();
+        for (const auto& seen : watchers) {
+            seen();
+        }
+        guard.lock();
+    }
     for (;;) {
         const auto hang = std::find_if(faults.begin(), faults.end(), [&](const Fault& f) {
             return f.kind == Kind::Hang && Matches(f, call, path);
@@ -52,7 +67,7 @@ int Answer(FileCall call, const std::string& path, std::size_t& bytes) {
         --hanging;
     }
     for (Fault& f : faults) {
-        if (!Matches(f, call, path)) {
+        if (f.kind == Kind::Watch || !Matches(f, call, path)) {
             continue;
         }
         if (f.kind == Kind::Shorten && f.passing == 0) {
@@ -90,18 +105,24 @@ InjectedFaults::~InjectedFaults() {
 
 void InjectedFaults::Fail(FileCall call, const std::string& nameHolds, int error, int passing) {
     std::lock_guard<std::mutex> guard(mutex);
-    faults.push_back({Kind::Fail, call, nameHolds, error, passing, 0, 0});
+    faults.push_back({Kind::Fail, call, nameHolds, error, passing, 0, 0, {}});
 }
 
 void InjectedFaults::Shorten(FileCall call, const std::string& nameHolds, std::size_t bytes,
                              int times, int passing) {
     std::lock_guard<std::mutex> guard(mutex);
-    faults.push_back({Kind::Shorten, call, nameHolds, 0, passing, times, bytes});
+    faults.push_back({Kind::Shorten, call, nameHolds, 0, passing, times, bytes, {}});
 }
 
 void InjectedFaults::Hang(FileCall call, const std::string& nameHolds) {
     std::lock_guard<std::mutex> guard(mutex);
-    faults.push_back({Kind::Hang, call, nameHolds, 0, 0, 0, 0});
+    faults.push_back({Kind::Hang, call, nameHolds, 0, 0, 0, 0, {}});
+}
+
+void InjectedFaults::Watch(FileCall call, const std::string& nameHolds,
+                           std::function<void()> seen) {
+    std::lock_guard<std::mutex> guard(mutex);
+    faults.push_back({Kind::Watch, call, nameHolds, 0, 0, 0, 0, std::move(seen)});
 }
 
 void InjectedFaults::Heal(const std::string& nameHolds) {

@@ -8,6 +8,7 @@
 // attempts. One object at a time; it installs the seam while it lives.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "OutputFiles.h"
@@ -33,6 +34,10 @@ class InjectedFaults {
     void Hang(FileCall call, const std::string& nameHolds);
     // Ends every fault whose text is nameHolds; hung calls go on.
     void Heal(const std::string& nameHolds);
+    // Calls `seen` (on the calling thread, before the call is answered)
+    // whenever such a call is asked, until healed: a look at the disk at
+    // that moment.
+    void Watch(FileCall call, const std::string& nameHolds, std::function<void()> seen);
 
     std::size_t Calls(FileCall call, const std::string& nameHolds) const;
     // The calls hanging right now, and a wait (at most limitMs of real time)

@@ -4,12 +4,17 @@
 // their writes, beyond the reach of any signal. SIGTERM ends the rest of the
 // program within the session's limit, so that nothing of it is left waiting
 // but those writes; once the file system is thawed the process is gone at
-// once, and every file ends with a whole line.
+// once, and every file ends with a whole line. So too when the program's X
+// server goes (the desktop session's display ends or crashes) while the
+// disk holds its writes.
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include "FreezableDisk.h"
 #include "QvxSim.h"
 #include "SpawnedProgram.h"
+#include "XScreen.h"
 
 namespace {
 
@@ -90,51 +96,85 @@ class FrozenDiskTest : public SpawnedProgramTest {
         }
         return lines;
     }
+
+    // Starts the program as after a reboot, its cycles writing to a file
+    // system of the test's own; once they have measured, freezes it until a
+    // write waits in the kernel, and ends the program (`end`). Nothing of it
+    // waits any more but the writes within the session's limit: the main
+    // thread has ended (a zombie while the others are held) and every other
+    // thread with it. Once thawed, the process is gone at once with
+    // `status`, and every file ends with a whole line.
+    void EndWhileTheDiskHoldsAWrite(const std::function<void()>& end, int status) {
+        // Room above the 500 MB under which nothing is written; the image
+        // is sparse, so it takes a few megabytes of the machine's disk.
+        FreezableDisk disk(out_, 700 * 1000 * 1000);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << "no file system of its own to freeze: " << disk.Failure();
+        }
+        QvxSim sim(ReadText(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json"));
+        Start({program_, WriteRunningRecoverFile(sim.Address()), "1"});
+        // Two headers' lines and a measurement or more.
+        ASSERT_TRUE(WaitFor([&] { return MeasureLines() >= 3; }, kStateLimitMs))
+            << "no measurement\n"
+            << ReadText(temp_ / "program.log");
+
+        ASSERT_TRUE(disk.Freeze());
+        ASSERT_TRUE(WaitFor([&] { return ThreadStates(pid_).find('D') != std::string::npos; },
+                            kStateLimitMs))
+            << "no write waits on the frozen disk: " << ThreadStates(pid_);
+
+        const auto sent = Clock::now();
+        end();
+        const bool ended = WaitFor(
+            [&] {
+                const std::string states = ThreadStates(pid_);
+                return states.find_first_not_of("DZ") == std::string::npos;
+            },
+            kStateLimitMs);
+        const double took = SecondsSince(sent);
+        EXPECT_TRUE(ended) << "threads still waiting: " << ThreadStates(pid_);
+        EXPECT_LT(took, kSessionLimit + kMargin)
+            << "the session's limit is " << kSessionLimit << " s";
+
+        const auto thawed = Clock::now();
+        ASSERT_TRUE(disk.Thaw());
+        const int ending = WaitForChild(pid_, kStateLimitMs);
+        const double gone = SecondsSince(thawed);
+        pid_ = -1;
+        EXPECT_EQ(ending, status) << ReadText(temp_ / "program.log");
+        EXPECT_LT(gone, 2.0) << "the process lingered after the thaw";
+        std::string which;
+        EXPECT_TRUE(FilesEndWithWholeLines(which)) << which;
+    }
 };
 
 TEST_F(FrozenDiskTest, SigtermEndsTheProgramButTheWritesTheKernelHolds) {
-    // Room above the 500 MB under which nothing is written; the image is
-    // sparse, so it takes a few megabytes of the machine's disk.
-    FreezableDisk disk(out_, 700 * 1000 * 1000);
-    if (!disk.Mounted()) {
-        GTEST_SKIP() << "no file system of its own to freeze: " << disk.Failure();
+    EndWhileTheDiskHoldsAWrite([&] { ASSERT_EQ(kill(pid_, SIGTERM), 0); }, 0);
+}
+
+TEST_F(FrozenDiskTest, AnXServerThatGoesEndsTheProgramButTheWritesTheKernelHolds) {
+    // With its window, on an X server of the test's own.
+    auto display = std::make_unique<VirtualDisplay>(temp_ / "xvfb.log");
+    ASSERT_FALSE(display->name().empty()) << ReadText(temp_ / "xvfb.log");
+    std::erase(environment_, std::string("ORVANE_HEADLESS=1"));
+    std::filesystem::create_directories(temp_ / "runtime");
+    std::filesystem::permissions(temp_ / "runtime", std::filesystem::perms::owner_all);
+    environment_.push_back("DISPLAY=" + display->name());
+    environment_.push_back("XDG_RUNTIME_DIR=" + (temp_ / "runtime"));
+    // No session bus here: without an address its library would try to
+    // launch one through the X server.
+    environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (temp_ / "no-session-bus"));
+    // The toolkit ends the process when its display goes.
+    EndWhileTheDiskHoldsAWrite([&] { display.reset(); }, 1);
+    if (IsSkipped()) {
+        return;
     }
-    QvxSim sim(ReadText(std::string(ORVANE_SOURCE_DIR) + "/sim/scenarios/demo.json"));
-    Start({program_, WriteRunningRecoverFile(sim.Address()), "1"});
-    // Two headers' lines and a measurement or more.
-    ASSERT_TRUE(WaitFor([&] { return MeasureLines() >= 3; }, kStateLimitMs))
-        << "no measurement\n"
-        << ReadText(temp_ / "program.log");
-
-    ASSERT_TRUE(disk.Freeze());
-    ASSERT_TRUE(
-        WaitFor([&] { return ThreadStates(pid_).find('D') != std::string::npos; }, kStateLimitMs))
-        << "no write waits on the frozen disk: " << ThreadStates(pid_);
-
-    const auto sent = Clock::now();
-    ASSERT_EQ(kill(pid_, SIGTERM), 0);
-    // Nothing of the program waits any more but the writes: the main thread
-    // has ended (a zombie while the others are held) and every other thread
-    // with it.
-    const bool ended = WaitFor(
-        [&] {
-            const std::string states = ThreadStates(pid_);
-            return states.find_first_not_of("DZ") == std::string::npos;
-        },
-        kStateLimitMs);
-    const double took = SecondsSince(sent);
-    EXPECT_TRUE(ended) << "threads still waiting: " << ThreadStates(pid_);
-    EXPECT_LT(took, kSessionLimit + kMargin) << "the session's limit is " << kSessionLimit << " s";
-
-    const auto thawed = Clock::now();
-    ASSERT_TRUE(disk.Thaw());
-    const int status = WaitForChild(pid_, kStateLimitMs);
-    const double gone = SecondsSince(thawed);
-    pid_ = -1;
-    EXPECT_EQ(status, 0) << ReadText(temp_ / "program.log");
-    EXPECT_LT(gone, 2.0) << "the process lingered after the thaw";
-    std::string which;
-    EXPECT_TRUE(FilesEndWithWholeLines(which)) << which;
+    // Ended as the end of a session ends it: the recovery state stays.
+    bool recover = false;
+    for (const auto& file : std::filesystem::directory_iterator(temp_.path())) {
+        recover = recover || file.path().filename().string().rfind("Recover_", 0) == 0;
+    }
+    EXPECT_TRUE(recover) << "no recover file left in the program's folder";
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(OutputFilesTest, EditionWritesItsFileTypesByteForByte) {
 
 namespace {
 
-LogEntry NumberedEntry(int m) {
+LogEntry SampleEntryNumbered(int m) {
     LogEntry entry = SampleLogEntry();
     entry.sequenceNumber = static_cast<std::uint32_t>(m);
     return entry;
@@ -118,7 +118,7 @@ TEST_F(OutputFilesTest, ALogFileThatOpensButTakesNoLineStaysInTheMessage) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::vector<LogEntry> log;
             if (withLogEntry[i]) {
-                log.push_back(NumberedEntry(m));
+                log.push_back(SampleEntryNumbered(m));
             }
             WriteMeasurementToFiles(entries[i], SampleResults(), log);
         }

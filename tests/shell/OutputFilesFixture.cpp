@@ -159,6 +159,23 @@ LogEntry SampleLogEntry() {
     return e;
 }
 
+LogEntry NumberedEntry(int i) {
+    LogEntry e = SampleLogEntry();
+    e.sequenceNumber = static_cast<std::uint32_t>(i);
+    e.logClass = 3;
+    e.state = 2;
+    e.event = 4;
+    e.detail = "line " + std::to_string(i);
+    e.pid = i;
+    e.service = 7;
+    return e;
+}
+
+std::string NumberedLine(int i) {
+    const std::string n = std::to_string(i);
+    return n + ";Continued;10:07:09 2024-Mar-05;Info;TS Sync - OK;line " + n + ";" + n + ";7\r\n";
+}
+
 bool MessageVisible() {
     int visible = -1;
     GetCtrlAttribute(Gui.mainPanel, TEXT_NO_FILE_WRITE, CtrlAttr::Visible, visible);

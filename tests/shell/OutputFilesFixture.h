@@ -29,6 +29,9 @@ extern const char* const kExpectedSampleLines[8];
 RfResults SampleResults();
 LogEntry SampleLogEntry();
 MeasureFloat Valid(double value);
+// An Info entry whose line tells it by its number i, and that line.
+LogEntry NumberedEntry(int i);
+std::string NumberedLine(int i);
 
 // The main panel's message of lost files and a short disk: shown, and its text.
 bool MessageVisible();

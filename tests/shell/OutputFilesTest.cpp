@@ -94,23 +94,6 @@ std::size_t CountLines(const std::string& text) {
     return count;
 }
 
-LogEntry NumberedEntry(int i) {
-    LogEntry e = SampleLogEntry();
-    e.sequenceNumber = static_cast<std::uint32_t>(i);
-    e.logClass = 3;
-    e.state = 2;
-    e.event = 4;
-    e.detail = "line " + std::to_string(i);
-    e.pid = i;
-    e.service = 7;
-    return e;
-}
-
-std::string NumberedLine(int i) {
-    const std::string n = std::to_string(i);
-    return n + ";Continued;10:07:09 2024-Mar-05;Info;TS Sync - OK;line " + n + ";" + n + ";7\r\n";
-}
-
 // The log file of an entry "Ch 5" takes lines 1 and 2; a write of line 3
 // fails, and the share comes back without the end of line 2 (only its
 // first five bytes). The file's name in `first`.
@@ -443,6 +426,78 @@ TEST_F(OutputFilesTest, RotationByTheFileModesElementOfTheTime) {
     }
 }
 
+TEST_F(OutputFilesTest, AStepBackOfTheClockBehindTheLastLineOpensTheNewTimesFile) {
+    // Lines written at 10:07:30, at a second time and after the clock was set
+    // to a third (all on 2024-03-05); each file's lines keep their order,
+    // and no file is opened again or overwritten.
+    struct Time {
+        int hour, minute, second;
+    };
+    struct Case {
+        int mode;
+        Time second, third;
+        std::vector<std::pair<const char*, std::vector<int>>> files;  // stamp and number, lines
+        const char* what;
+    };
+    const Case cases[] = {
+        {FILE_MODE_EVERY_HOUR,
+         {10, 40, 0},
+         {10, 20, 0},
+         {{"10-07][000", {1, 2}}, {"10-20][000", {3}}},
+         "back within the hour"},
+        {FILE_MODE_EVERY_HOUR,
+         {11, 0, 30},
+         {10, 7, 40},
+         {{"10-07][000", {1}}, {"10-07][001", {3}}, {"11-00][000", {2}}},
+         "back to the hour of an earlier file, within its minute"},
+        {FILE_MODE_EVERY_MINUTE,
+         {10, 7, 50},
+         {10, 7, 35},
+         {{"10-07][000", {1, 2}}, {"10-07][001", {3}}},
+         "back within the minute"},
+        {FILE_MODE_EVERY_DAY,
+         {10, 7, 40},
+         {9, 0, 0},
+         {{"09-00][000", {3}}, {"10-07][000", {1, 2}}},
+         "back within the day"},
+        {FILE_MODE_NO_SCHEDULING,
+         {10, 7, 40},
+         {9, 0, 0},
+         {{"10-07][000", {1, 2, 3}}},
+         "back with no file scheduling: the one file goes on"},
+    };
+    const std::string header = kExpectedHeaders[OUTPUT_FILE_LOG];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = temp_ / "out";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Io.measurementFolder.Set(folder);
+        Io.fileMode = c.mode;
+        ConfigurationEntry entry = Entry("Ch 5");
+        const Time times[] = {{10, 7, 30}, c.second, c.third};
+        for (int line = 1; line <= 3; ++line) {
+            const Time& t = times[line - 1];
+            ASSERT_TRUE(SetClockStartTime(2024, 3, 5, t.hour, t.minute, t.second));
+            ASSERT_EQ(CheckFile(entry.logFile), 1);
+            ASSERT_EQ(WriteLogs(entry.logFile, {NumberedEntry(line)}), 1);
+        }
+        Close(entry);
+
+        std::vector<std::string> names;
+        for (const auto& [stamp, lines] : c.files) {
+            const std::string name = "Log_Site_Ch 5[2024-03-05 " + std::string(stamp) + "].csv";
+            names.push_back(name);
+            std::string expected = header;
+            for (const int line : lines) {
+                expected += NumberedLine(line);
+            }
+            EXPECT_EQ(ReadWholeFile(folder + "/" + name), expected) << name;
+        }
+        EXPECT_EQ(FileNamesIn(folder), names);
+        std::filesystem::remove_all(folder);
+    }
+}
+
 TEST_F(OutputFilesTest, RotationBySizeKeepsTheTimeStamp) {
     struct Case {
         int limit;
@@ -619,10 +674,25 @@ TEST_F(OutputFilesTest, AFailedWriteClosesTheFileAndLeavesItsLastWholeLine) {
     ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 30));
     ASSERT_EQ(CheckFile(entry.logFile), 1);
     WriteLogs(entry.logFile, {NumberedEntry(6)});
+    const std::string thirdName = OutputFileName(entry.logFile);
+    EXPECT_EQ(thirdName, entry.logFile.pathPrefix + "[2024-03-06 00-00][000].csv");
+
+    // Shut again, and opened again after the clock was set back behind its
+    // last line: not the same file again, whose lines would go back in time,
+    // but the next number of the stamp of that time.
+    {
+        InjectedFaults faults;
+        faults.Fail(FileCall::Write, "[2024-03-06 00-00][000]", EIO);
+        EXPECT_EQ(WriteLogs(entry.logFile, {NumberedEntry(7)}), 0);
+    }
+    ASSERT_TRUE(SetClockStartTime(2024, 3, 6, 0, 0, 10));
+    ASSERT_EQ(CheckFile(entry.logFile), 1);
+    WriteLogs(entry.logFile, {NumberedEntry(8)});
     Close(entry);
     EXPECT_EQ(OutputFileName(entry.logFile),
-              entry.logFile.pathPrefix + "[2024-03-06 00-00][000].csv");
-    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(6));
+              entry.logFile.pathPrefix + "[2024-03-06 00-00][001].csv");
+    EXPECT_EQ(ReadWholeFile(OutputFileName(entry.logFile)), header + NumberedLine(8));
+    EXPECT_EQ(ReadWholeFile(thirdName), header + NumberedLine(6));
     EXPECT_EQ(ReadWholeFile(secondName), header + NumberedLine(4));
     EXPECT_EQ(ReadWholeFile(firstName), header + line);
 }

@@ -75,6 +75,7 @@ namespace {
 
 const std::string kPlatform = "SOFTWARE\\Tarvik\\SoftwarePlatform\\QVX";
 constexpr const char* kSaveQuestion = "Do you want to save your settings?";
+constexpr int kInvalidColour = MakeColor(255, 220, 220);
 constexpr const char* kFileErrors =
     "The configuration table could not be restored due to errors in the file.";
 
@@ -353,7 +354,7 @@ class QuitWindow : public ::testing::Test {
         }
         // Typed into the window the operator works in: the active one.
         table->window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(table->window()));
+        EXPECT_TRUE(WaitForWindowActive(table->window()));
         table->setFocus();
         const QModelIndex index = table->model()->index(0, TableGetColumn(column) - 1);
         table->setCurrentIndex(index);
@@ -373,7 +374,7 @@ class QuitWindow : public ::testing::Test {
         ASSERT_NE(box, nullptr) << control;
         ASSERT_TRUE(box->isVisible() && box->isEnabled()) << control;
         box->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+        ASSERT_TRUE(WaitForWindowActive(box->window()));
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, QString::fromStdString(typed));
@@ -392,7 +393,8 @@ class QuitWindow : public ::testing::Test {
         ASSERT_TRUE(WaitForWindowExposed(Window(Gui.apePanel)));
     }
     static int MeasurementTime() {
-        const ConfigurationList* list = TableGetLastUndoRedoStep();
+        // Held while read: a load's thread may replace the history meanwhile.
+        const std::shared_ptr<const ConfigurationList> list = TableGetCurrentConfiguration();
         return list != nullptr && !list->empty() ? list->front().measurementTime : -1;
     }
 
@@ -796,6 +798,41 @@ TEST_F(QuitWindow, ClosingWithErrorsInTheTableOffersToSaveTheChanges) {
         EXPECT_EQ(ReadText(before).find("\r\n2\r\n"), std::string::npos);
         EXPECT_NE(ReadText(path).find("\r\n2\r\n"), std::string::npos)
             << "the saved file lacks the change";
+
+        // Loaded back through the window, the table returns as it was
+        // saved: the value with its error.
+        ASSERT_NO_FATAL_FAILURE(Start());
+        {
+            Dialogs chooser;
+            chooser.Then(Dialogs::Answer::Path, path);
+            Click(PICTUREBUTTON_LOAD);
+            // The table is read only once the load's thread is done with
+            // it: the state before the load already reads as configuring,
+            // and the load's last step is the table's undo step, after it
+            // names the file.
+            const std::string name = "after.cfg";
+            ASSERT_TRUE(Until([&] {
+                const std::string shown = Gui.settingsFileName.Get();
+                return chooser.ScriptDone() && Gui.busyTsv.Get() == 0 &&
+                       DeviceActivationRunning() == 0 && shown.size() >= name.size() &&
+                       shown.compare(shown.size() - name.size(), name.size(), name) == 0 &&
+                       MeasurementTime() != -1;
+            })) << "the window never showed the loaded file's table";
+        }
+        EXPECT_EQ(MeasurementTime(), 2) << "the loaded table lost the value";
+        EXPECT_EQ(Main.state, STATE_CONFIGURING) << "the loaded table lost its error";
+        int colour = 0;
+        GetTableCellAttribute(Gui.mainPanel, TABLE_CONFIGURATION,
+                              MakePoint(TableGetColumn("Meas. time [s]"), 1), CellAttr::TextBgColor,
+                              colour);
+        EXPECT_EQ(colour, kInvalidColour) << "the value's cell is not marked";
+        {
+            Dialogs none;
+            CloseWindow(Gui.mainPanel);
+            EXPECT_EQ(RunUntilQuit(), 0);
+            TearDownNow();
+            EXPECT_TRUE(none.Seen().empty()) << "a quit with nothing unsaved asked";
+        }
         std::filesystem::remove(before);
         std::filesystem::remove(path);
     }
@@ -913,7 +950,7 @@ TEST_F(QuitWindow, AQuitWithAnUnsavableTableAsksBeforeTheChangesAreLost) {
     auto* mac = qobject_cast<QLineEdit*>(view_->ControlWidget(Gui.mainPanel, macField));
     ASSERT_NE(mac, nullptr);
     mac->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mac->window()));
+    ASSERT_TRUE(WaitForWindowActive(mac->window()));
     mac->setFocus();
     mac->selectAll();
     QTest::keyClicks(mac, "00:0A");

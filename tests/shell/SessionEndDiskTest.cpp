@@ -35,7 +35,6 @@
 #include "MeasureRecord.h"
 #include "QvxLogEntryTexts.h"
 #include "QvxSim.h"
-#include "SessionEnd.h"
 #include "Startup.h"
 #include "TableControl.h"
 #include "TableSetConfiguration.h"
@@ -166,18 +165,10 @@ TEST(SessionEndDisk, SigtermWhileAThreadIsHeldEndsWithinTheLimitFreeingNothingUn
     constexpr double kReleaseAfter = 30.0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        TempFolder registry;
         TempFolder output;
         QvxSim sim(SessionEndScenario(2));
-        setenv("ORVANE_REGISTRY", registry.path().c_str(), 1);
-        setenv("ORVANE_HEADLESS", "1", 1);
-        setenv("ORVANE_INSTRUMENT_ADDRESS", sim.Address().c_str(), 1);
-        ClearRecoverStatuses();
-        // The operator waits for this program's window, not the last case's.
-        Main.windowHandle = 0;
-        // Blocked before the operator's thread starts, so that SIGTERM
-        // reaches the program only through its watch, as in the programs.
-        ASSERT_TRUE(StartSessionEndWatch());
+        const HeadlessRun run(sim.Address());
+        ASSERT_TRUE(run.Watching());
 
         InjectedFaults faults;
         std::string eventText;
@@ -234,9 +225,6 @@ TEST(SessionEndDisk, SigtermWhileAThreadIsHeldEndsWithinTheLimitFreeingNothingUn
         if (leftBehind) {
             TearDownProgram();
         }
-        unsetenv("ORVANE_INSTRUMENT_ADDRESS");
-        unsetenv("ORVANE_HEADLESS");
-        unsetenv("ORVANE_REGISTRY");
 
         EXPECT_EQ(result, 0);
         ASSERT_GE(linesBeforeEnd, 2);

@@ -105,6 +105,9 @@ std::string Unsupported(const std::string& what, const std::string& value,
            fallback + "\" will be used instead.";
 }
 
+const std::string kNotLoaded =
+    "\nThe file is not loaded: the table and the settings stay as they were.";
+
 // Stands for the folder chooser, answered with /tmp.
 const char* const kFolderChooser = "<folder>";
 
@@ -141,6 +144,11 @@ void MakeOlder(FileLines& l, const std::string& version) {
 
 std::vector<Case> Cases() {
     const std::string replacedUnlessRouter = EDITION == EDITION_TS_ROUTER ? "" : kReplaced;
+    const FileLines fixture = SettingsTest::Lines(
+        SettingsTest::ReadBytes(SettingsTest::FixturePath(SettingsTest::EditionFixtures()[0])));
+    const std::size_t countLine = LabelAt(fixture, "# Measurement table entry count") + 2;
+    const std::string extraTimeLine =
+        std::to_string(LabelAt(fixture, "# Extra switching time") + 2);
     return {
         {.name = "newer version",
          .edit = [](FileLines& l) { SetValue(l, "# Version", "2.57"); },
@@ -178,7 +186,7 @@ std::vector<Case> Cases() {
          .edit = [](FileLines& l) { l[LabelAt(l, "# File mode")] = "# File mod"; },
          .result = 0,
          .messages = {Corrupt("# File mode")},
-         .check = [] { EXPECT_EQ(Io.measurementFolder.Get(), "/tmp") << "what came before"; }},
+         .check = [] { EXPECT_NE(Io.measurementFolder.Get(), "/tmp") << "what came before"; }},
         {.name = "an entry label",
          .edit = [](FileLines& l) { l[LabelAt(l, "# Entry number: 2")] = "# Entry 2"; },
          .result = 0,
@@ -284,6 +292,7 @@ std::vector<Case> Cases() {
                  EXPECT_EQ(SettingsTest::Cell(1, 14), "Off");
                  EXPECT_EQ(SettingsTest::Cell(2, 14), "Off");
              }},
+        // The file is refused before any of it is applied.
         {.name = "an entry count beyond the file",
          .edit =
              [](FileLines& l) {
@@ -291,14 +300,29 @@ std::vector<Case> Cases() {
                  SetValue(l, "# File mode", "Create every minute");
              },
          .result = 0,
-         // The IP edition's file goes on with its transcoding blocks.
-         .messages = {EDITION == EDITION_IP ? Corrupt("# Entry number") : ""},
-         .check = [] { EXPECT_EQ(Io.fileMode, FILE_MODE_EVERY_MINUTE) << "the header is set"; }},
-        // No number counts as 0: an empty table.
-        {.name = "an entry count of no number",
+         .messages = {"The entry count \"3\" in line " + std::to_string(countLine) +
+                      " does not match the file, which holds 2 entry blocks." + kNotLoaded},
+         .check = [] { EXPECT_EQ(Io.fileMode, FILE_MODE_EVERY_DAY) << "the header is set"; }},
+        // A number that the reader has to cut is none: at a NUL, or at the
+        // end of its field.
+        {.name = "a number with a NUL inside",
+         .edit =
+             [](FileLines& l) { SetValue(l, "# Extra switching time", std::string("3\0009", 3)); },
+         .result = 0,
+         .messages = {"The value \"3\" in line " + extraTimeLine +
+                      " (\"# Extra switching time\") cannot be read.\nThis is no number." +
+                      kNotLoaded}},
+        {.name = "a number longer than its field",
+         .edit = [](FileLines& l) { SetValue(l, "# Extra switching time", std::string(600, '0')); },
+         .result = 0,
+         .messages = {"The value \"" + std::string(511, '0') + "\" in line " + extraTimeLine +
+                      " (\"# Extra switching time\") cannot be read.\nThe line is longer than 511 "
+                      "characters." +
+                      kNotLoaded}},
+        {.name = "an entry count of 0 and no entry block",
          .edit =
              [](FileLines& l) {
-                 SetValue(l, "# Measurement table entry count", "two");
+                 SetValue(l, "# Measurement table entry count", "0");
                  const std::size_t first = LabelAt(l, "# Entry number: 1") - 1;
                  std::size_t end = LabelAt(l, "# IP to ASI transcoding for analyzer 1");
                  end = end < l.size() ? end - 1 : l.size();
@@ -390,7 +414,24 @@ std::vector<Case> Cases() {
 
 // Files with an external router (TS Router only).
 std::vector<Case> RouterCases() {
+    const FileLines fixture = SettingsTest::Lines(
+        SettingsTest::ReadBytes(SettingsTest::FixturePath("tsrouter-halo.cfg")));
+    const std::size_t outputLine = LabelAt(fixture, "# Router active destination") + 2;
     return {
+        // Refused before anything of the file is set: the instrument's
+        // address and the router's type and address came before it.
+        {.name = "a router output of no number",
+         .start = Start::NO_DEVICE,
+         .edit = [](FileLines& l) { SetValue(l, "# Router active destination", "5x"); },
+         .result = 0,
+         .messages = {"The value \"5x\" in line " + std::to_string(outputLine) +
+                      " (\"# Router active destination\") cannot be read.\nThis is no number." +
+                      kNotLoaded},
+         .check =
+             [] {
+                 EXPECT_EQ(Router.type, ROUTER_TYPE_INTERN);
+                 EXPECT_NE(Qvx.agentAddress, "192.168.1.20");
+             }},
         {.name = "a router output beyond the router's",
          .edit = [](FileLines& l) { SetValue(l, "# Router active destination", "65"); },
          .messages = {Unsupported("router output", "65", "1")},
@@ -570,9 +611,50 @@ TEST_F(SettingsLoadTest, ACancelledOrUnreadableChoiceChangesNothing) {
     }
 }
 
-// Cut after any line, a file ends the load without a word, or with the
-// message of the label that it lacks; the table stays as it was.
-TEST_F(SettingsLoadTest, AFileCutAfterAnyLineEndsTheLoadAndLeavesTheTable) {
+// What the load says of a file whose lines end before lines[kept]: that it
+// holds fewer entry blocks than its count, when it ends between two; else
+// the label it lacks, or where it ends and what should follow there.
+std::string CutMessage(const FileLines& lines, std::size_t kept) {
+    if (kept == 0) {
+        return "The file structure is corrupt. It is empty." + kNotLoaded;
+    }
+    const std::string& next = lines[kept];
+    // The label of the block that the file ends in or before.
+    const std::string& label = next.empty() ? lines[kept + 1] : next;
+    if (label.rfind("# Entry number", 0) == 0) {
+        const std::size_t count = LabelAt(lines, "# Measurement table entry count") + 1;
+        const auto blocks = std::count_if(
+            lines.begin(), lines.begin() + static_cast<long>(kept),
+            [](const std::string& line) { return line.rfind("# Entry number", 0) == 0; });
+        return "The entry count \"" + lines[count] + "\" in line " + std::to_string(count + 1) +
+               " does not match the file, which holds " +
+               (blocks == 0   ? std::string("no entry block.")
+                : blocks == 1 ? std::string("1 entry block.")
+                              : std::to_string(blocks) + " entry blocks.") +
+               kNotLoaded;
+    }
+    if (next.rfind("# ", 0) == 0) {
+        return Corrupt(next);
+    }
+    std::string missing = "the label \"" + label + "\"";
+    if (!next.empty()) {
+        // A value line: of the block whose label came last.
+        std::size_t at = kept - 1;
+        while (lines[at].rfind("# ", 0) != 0) {
+            --at;
+        }
+        missing = lines[at].rfind("# Entry number", 0) == 0
+                      ? "line " + std::to_string(kept - at) + " of entry " +
+                            lines[at].substr(std::string("# Entry number: ").size())
+                      : "the value of \"" + lines[at] + "\"";
+    }
+    return "The file structure is corrupt. It ends after line " + std::to_string(kept) +
+           ", where " + missing + " should follow." + kNotLoaded;
+}
+
+// Cut after any line, a file is refused with the message of what it lacks;
+// the table stays as it was.
+TEST_F(SettingsLoadTest, AFileCutAfterAnyLineIsRefusedAndLeavesTheTable) {
     for (const std::string& name : EditionFixtures()) {
         SCOPED_TRACE(name);
         TearDown();
@@ -590,26 +672,18 @@ TEST_F(SettingsLoadTest, AFileCutAfterAnyLineEndsTheLoadAndLeavesTheTable) {
             }
             const std::string path = temp_ / "cut.cfg";
             WriteBytes(path, bytes);
-            // The reader stops at the line it cannot read: a label line
-            // is missing its label.
-            const std::string& next = lines[kept];
-            std::string label;
-            if (kept > 0 && next.rfind("# ", 0) == 0) {
-                label = next.rfind("# Entry number", 0) == 0 ? "# Entry number" : next;
-            }
             ScriptedResponder responder;
             responder.Accept(path);
             responder.Accept();
             EXPECT_EQ(LoadSettings(nullptr), 0);
             const std::vector<ScriptedResponder::Asked> asked = responder.AskedPopups();
-            ASSERT_EQ(asked.size(), label.empty() ? 1u : 2u);
-            if (!label.empty()) {
-                EXPECT_EQ(asked[1].request.text, Corrupt(label));
-            }
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].request.text, CutMessage(lines, kept));
             EXPECT_EQ(Io.settingsFileHandle, -1);
             ASSERT_EQ(Rows(), 1);
             EXPECT_EQ(Cell(1, 3), "001");
             EXPECT_EQ(Main.state, STATE_CONFIGURING);
+            EXPECT_EQ(Io.fileMode, FILE_MODE_EVERY_DAY) << "nothing of the file applied";
         }
     }
 }

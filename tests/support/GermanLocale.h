@@ -2,15 +2,14 @@
 
 // Puts the whole process under a German locale (decimal comma, German day and
 // month names) for the lifetime of the object, and back to "C" after it. The
-// locale is built with localedef into a private folder, so the test needs no
-// locale installed on the machine.
+// build makes the locale with localedef into a folder of its own, once, so
+// that the tests need no locale installed on the machine and wait for no
+// localedef of their own.
 //
 //   GermanLocale german;
 //   ASSERT_TRUE(german.Active()) << german.Failure();
 
 #include <string>
-
-#include "TempFolder.h"
 
 class GermanLocale {
   public:
@@ -24,7 +23,6 @@ class GermanLocale {
     const std::string& Failure() const { return failure_; }
 
   private:
-    TempFolder folder_;
     bool active_ = false;
     std::string failure_;
 };

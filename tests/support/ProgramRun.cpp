@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <iterator>
@@ -53,7 +56,14 @@ ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std
         throw std::runtime_error("cannot start " + path);
     }
     ProgramOutput output;
-    output.status = WaitForChild(pid, limitMs);
+    if (limitMs > 0) {
+        output.status = WaitForChild(pid, limitMs);
+    } else {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        output.status = ExitStatusOf(status);
+    }
     output.out = ReadWhole(outPath);
     output.err = ReadWhole(errPath);
     return output;

@@ -13,7 +13,10 @@ struct ProgramOutput {
     std::string err;
 };
 
-// Runs path with args (no shell) and exactly the given environment, and waits
-// at most limitMs real milliseconds before killing it.
+// Runs path with args (no shell) and exactly the given environment, and
+// waits for its end: the programs run so end by themselves (the SNMP tools
+// within their own time-out), and on a busy machine any limit of real time
+// short of the test's own would turn a slow end into a failure. limitMs
+// above 0 kills it after that many real milliseconds.
 ProgramOutput RunProgramCapturing(const std::string& path, const std::vector<std::string>& args,
-                                  const std::vector<std::string>& environment, int limitMs = 20000);
+                                  const std::vector<std::string>& environment, int limitMs = 0);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "Waiting.h"
 
 extern char** environ;
 
@@ -44,6 +46,32 @@ int Connect(const std::string& path) {
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     return fd;
+}
+
+// The simulator's next change of state (stopped, continued, ended). A
+// signal that reaches the test meanwhile only interrupts the wait.
+int WaitForChange(pid_t pid, int which) {
+    int status = 0;
+    pid_t got = 0;
+    do {
+        got = waitpid(pid, &status, which);
+    } while (got < 0 && errno == EINTR);
+    if (got != pid) {
+        throw std::runtime_error(std::string("qvxsim cannot be waited for: ") +
+                                 std::strerror(errno));
+    }
+    return status;
+}
+
+// What the simulator's status says, for a message.
+std::string Ending(int status) {
+    if (WIFEXITED(status)) {
+        return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    }
+    if (WIFSIGNALED(status)) {
+        return " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    }
+    return " (status " + std::to_string(status) + ")";
 }
 
 }  // namespace
@@ -80,6 +108,10 @@ bool QvxSim::TryStart(const std::string& address, const std::string& scenarioPat
         // A test that dies must not leave its simulator behind: it would hold
         // the test's output open and its address taken.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A group of its own, whose parent (the test) is in the session:
+        // when the test's group is left without a parent there (its shell
+        // ended), the kernel hangs up a stopped simulator in it.
+        setpgid(0, 0);
         UnblockSignalsInChild();
         execve(argv[0], argv.data(), environ);
         _exit(127);
@@ -147,13 +179,34 @@ void QvxSim::Silence() {
         throw std::runtime_error("qvxsim cannot be silenced");
     }
     // Silent only once it stops: a request in flight would still be answered.
-    int status = 0;
-    if (waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
+    const int status = WaitForChange(pid_, WUNTRACED);
+    if (!WIFSTOPPED(status)) {
         exitStatus_ = ExitStatusOf(status);
         pid_ = -1;
-        throw std::runtime_error("qvxsim ended instead of stopping");
+        throw std::runtime_error("qvxsim ended instead of stopping" + Ending(status));
     }
     silenced_ = true;
+}
+
+void QvxSim::Continue() {
+    if (pid_ <= 0 || !silenced_) {
+        return;
+    }
+    if (kill(pid_, SIGCONT) != 0) {
+        throw std::runtime_error("qvxsim cannot be continued");
+    }
+    const int status = WaitForChange(pid_, WCONTINUED);
+    if (!WIFCONTINUED(status)) {
+        exitStatus_ = ExitStatusOf(status);
+        pid_ = -1;
+        throw std::runtime_error("qvxsim ended instead of going on" + Ending(status));
+    }
+    silenced_ = false;
+    // The control channel's listener stayed open all the while.
+    if (!WaitFor([&] { return (control_ = Connect(controlPath_)) >= 0; }, 10000)) {
+        throw std::runtime_error("qvxsim's control channel did not answer after it went on");
+    }
+    Command({{"command", "ping"}});
 }
 
 void QvxSim::Restart() {

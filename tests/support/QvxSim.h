@@ -66,6 +66,10 @@ class QvxSim {
     // stopped simulator's free address could be answering again at once.
     // Stop ends it as before; Restart starts it afresh on the address.
     void Silence();
+    // Continues a silenced simulator (SIGCONT), as an instrument that
+    // answers again after a stall: its state and request log are as they
+    // were, and it answers first what waited in its socket.
+    void Continue();
     // Starts a stopped (or silenced) simulator again on the same address from its
     // scenario, as an instrument that comes back after a power cut: its
     // state and its request log begin afresh. Throws when the address has
