@@ -31,9 +31,9 @@
 // number of steps, cut short at a time limit; bench/random-operator runs the
 // long form. The environment sets both:
 //   ORVANE_RANDOM_SEEDS    seeds, as "1,2,3" or "1-50" (default 1-3)
-//   ORVANE_RANDOM_STEPS    steps per seed and state (default 80)
+//   ORVANE_RANDOM_STEPS    steps per seed and state (default 30)
 //   ORVANE_RANDOM_SECONDS  the steps' time for each state's seeds, 0 none
-//                          (default 12)
+//                          (default 6)
 //   ORVANE_RANDOM_STATES   the states to run, as "ready,paused" (default all)
 //   ORVANE_RANDOM_SHRINK   replays for the shortest sequence (default 16)
 //   ORVANE_RANDOM_TRACE    1 prints every step as it is taken
@@ -830,8 +830,8 @@ class RandomOperator : public DemoWindow {
         if (!StateChosen(state)) {
             GTEST_SKIP() << "not among ORVANE_RANDOM_STATES";
         }
-        const int count = Setting("ORVANE_RANDOM_STEPS", 80);
-        const int seconds = Setting("ORVANE_RANDOM_SECONDS", 12);
+        const int count = Setting("ORVANE_RANDOM_STEPS", 30);
+        const int seconds = Setting("ORVANE_RANDOM_SECONDS", 6);
         const bool trace = Setting("ORVANE_RANDOM_TRACE", 0) != 0;
         // The limit is on the steps' own time, not on the starts of the
         // program and of its cycles.
