@@ -33,7 +33,7 @@
 //   ORVANE_RANDOM_SEEDS    seeds, as "1,2,3" or "1-50" (default 1-3)
 //   ORVANE_RANDOM_STEPS    steps per seed and state (default 30)
 //   ORVANE_RANDOM_SECONDS  the steps' time for each state's seeds, 0 none
-//                          (default 6)
+//                          (default 4)
 //   ORVANE_RANDOM_STATES   the states to run, as "ready,paused" (default all)
 //   ORVANE_RANDOM_SHRINK   replays for the shortest sequence (default 16)
 //   ORVANE_RANDOM_TRACE    1 prints every step as it is taken
@@ -831,7 +831,7 @@ class RandomOperator : public DemoWindow {
             GTEST_SKIP() << "not among ORVANE_RANDOM_STATES";
         }
         const int count = Setting("ORVANE_RANDOM_STEPS", 30);
-        const int seconds = Setting("ORVANE_RANDOM_SECONDS", 6);
+        const int seconds = Setting("ORVANE_RANDOM_SECONDS", 4);
         const bool trace = Setting("ORVANE_RANDOM_TRACE", 0) != 0;
         // The limit is on the steps' own time, not on the starts of the
         // program and of its cycles.
