@@ -25,6 +25,7 @@
 #include "MeasureHooks.h"
 #include "MeasureRecord.h"
 #include "OfflineConfiguration.h"
+#include "PanelLayout.h"
 #include "ProgressControl.h"
 #include "QvxControl.h"
 #include "QvxHostSwControl.h"
@@ -232,30 +233,10 @@ void SizePanel(int panel) {
     if (GetPanelSizingRect(rect) < 0) {
         return;
     }
-    rect.width = 1008;
-    rect.height = std::clamp(rect.height, 427, 744);
-    const int d = 744 - rect.height;
-    if (Progress.panel == panel) {
-        SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::Top, kStatusTextTop - d);
-        SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Top, kProgressSlideTop - d);
-    }
-    if (panel == Gui.mainPanel) {
-        for (const int control :
-             {PICTUREBUTTON_RUN, PICTUREBUTTON_PAUSE, PICTUREBUTTON_TABLE, PICTUREBUTTON_LOAD,
-              PICTUREBUTTON_SAVE, PICTUREBUTTON_SET_QVX, PICTUREBUTTON_NEW, PICTUREBUTTON_UNDO,
-              PICTUREBUTTON_REDO, SPLITTER_3, SPLITTER_4}) {
-            SetMain(control, CtrlAttr::Top, 625 - d);
-        }
-        SetMain(BUTTON_SNMP_ERROR, CtrlAttr::Top, kErrorAbortTop - d);
-        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, kWaitTextTop - d);
-        SetMain(TEXT_NO_FILE_WRITE, CtrlAttr::Top, kStatusTextTop - d);
-        SetMain(RING_RESUME, CtrlAttr::Top, 642 - d);
-        SetMain(NUMERICSLIDE_RESUME, CtrlAttr::Top, 665 - d);
-    }
-    if (Table.panel == panel) {
-        SetCtrlAttribute(panel, Table.control, CtrlAttr::Height,
-                         (EDITION == EDITION_IP ? 410 : 440) - d);
-    }
+    rect.width = kPanelWidth;
+    rect.height = std::clamp(
+        rect.height, panel == Gui.apePanel ? kApeMinimumHeight : kPanelMinimumHeight, kPanelHeight);
+    KeepLowerPartAtBottom(panel, rect.height);
     SetPanelSizingRect(rect);
 }
 
@@ -870,6 +851,42 @@ int onResumeTimer(int panel, int control, int event, void* callbackData, int eve
         StartButtonThread(AutoResumeThread);
     }
     return 0;
+}
+
+void KeepLowerPartAtBottom(int panel, int height) {
+    const int d = kPanelHeight - height;
+    if (Progress.panel == panel) {
+        SetCtrlAttribute(panel, Progress.textControl, CtrlAttr::Top, kStatusTextTop - d);
+        SetCtrlAttribute(panel, Progress.sliderControl, CtrlAttr::Top, kProgressSlideTop - d);
+    }
+    if (panel == Gui.mainPanel) {
+        for (const int control :
+             {PICTUREBUTTON_RUN, PICTUREBUTTON_PAUSE, PICTUREBUTTON_TABLE, PICTUREBUTTON_LOAD,
+              PICTUREBUTTON_SAVE, PICTUREBUTTON_SET_QVX, PICTUREBUTTON_NEW, PICTUREBUTTON_UNDO,
+              PICTUREBUTTON_REDO, COMMANDBUTTON_QUIT}) {
+            SetMain(control, CtrlAttr::Top, kStatusButtonsTop - d);
+        }
+        SetMain(SPLITTER_3, CtrlAttr::Top, kLowerSplittersTop - d);
+        SetMain(SPLITTER_4, CtrlAttr::Top, kLowerSplittersTop - d);
+        SetMain(BUTTON_SNMP_ERROR, CtrlAttr::Top, kErrorAbortTop - d);
+        SetMain(TEXT_WAIT_THREAD_STOP, CtrlAttr::Top, kWaitTextTop - d);
+        SetMain(TEXT_NO_FILE_WRITE, CtrlAttr::Top, kStatusTextTop - d);
+        SetMain(RING_RESUME, CtrlAttr::Top, kResumeRingTop - d);
+        SetMain(NUMERICSLIDE_RESUME, CtrlAttr::Top, kResumeSlideTop - d);
+    } else if (panel == Gui.apePanel) {
+        for (const int control : {ApePanel::PICTUREBUTTON_NEW, ApePanel::PICTUREBUTTON_UNDO,
+                                  ApePanel::PICTUREBUTTON_REDO, ApePanel::PICTUREBUTTON_TABLE,
+                                  ApePanel::COMMANDBUTTON_QUIT}) {
+            SetCtrlAttribute(panel, control, CtrlAttr::Top, kStatusButtonsTop - d);
+        }
+    }
+    if (Table.panel == panel) {
+        int tableHeight = EDITION == EDITION_IP ? kIpTableHeight : kTableHeight;
+        if (panel == Gui.apePanel) {
+            tableHeight = kApeTableHeight;
+        }
+        SetCtrlAttribute(panel, Table.control, CtrlAttr::Height, tableHeight - d);
+    }
 }
 
 int onPanel(int panel, int event, void* callbackData, int eventData1, int eventData2) {

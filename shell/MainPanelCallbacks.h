@@ -106,6 +106,12 @@ int onQuitTimer(int panel, int control, int event, void* callbackData, int event
 int onResumeTimer(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
 int onPanel(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The lower part of the main panel or of the editor's panel (its row of
+// buttons, the status group while the panel shows it, and the table in use
+// above them) laid out for a panel of this height, as far above the bottom
+// edge as in the layout the panel loads with. The panel callback calls it
+// on every sizing of the window, the editor when it opens.
+void KeepLowerPartAtBottom(int panel, int height);
 
 // The refusal texts.
 inline constexpr const char* kAdministratorRequired =

@@ -93,7 +93,7 @@ void SetEditionPanelAttributes() {
         case EDITION_IP:
             // Room for the row of IP-to-ASI rings above the table.
             SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Top, 206);
-            SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Height, 410);
+            SetCtrlAttribute(Gui.mainPanel, TABLE_CONFIGURATION, CtrlAttr::Height, kIpTableHeight);
             break;
         case EDITION_BASIC:
             SetCtrlAttribute(Gui.apePanel, ApePanel::RING, CtrlAttr::Left, 580);

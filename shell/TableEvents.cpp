@@ -6,6 +6,7 @@
 #include "TableEvents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -21,8 +22,10 @@
 #include "FillColumn.h"
 #include "GuiRecord.h"
 #include "IpPresets.h"
+#include "MainPanelCallbacks.h"
 #include "MainRecord.h"
 #include "MeasureRecord.h"
+#include "PanelLayout.h"
 #include "QvxControl.h"
 #include "QvxHostSwControl.h"
 #include "TableCells.h"
@@ -109,8 +112,16 @@ Point CellUnderPointer(int panel, int control, int eventData1, int eventData2) {
     return cell;
 }
 
+std::atomic<int> fillsRunning{0};
+
 void StartFillColumn(const char* arg) {
-    StartDetachedThread([arg] { FillAllInColumnThread(arg); });
+    ++fillsRunning;
+    if (StartDetachedThread([arg] {
+            FillAllInColumnThread(arg);
+            --fillsRunning;
+        }) == 0) {
+        --fillsRunning;
+    }
 }
 
 // ---- The configuration layout ----
@@ -126,18 +137,22 @@ void OnLabelClick(int panel, int control, int column) {
 
 // A commit on an "Active period" cell edits that entry's period in the
 // editor, opening the editor first when the table is still the main one.
-void OnActivePeriodCommit(int panel, int control) {
-    Point active{0, 0};
-    GetActiveTableCell(panel, control, active);
-    if (active.x != TableGetColumn("Active period") || !IsEntryRow(active.y)) {
+// The commit names its cell: an edit ended by a key that moved the active
+// cell onto a period commits the edited cell, not the period.
+void OnActivePeriodCommit(Point cell) {
+    if (cell.x != TableGetColumn("Active period") || !IsEntryRow(cell.y)) {
         return;
     }
-    Ape.selectedRow = active.y;
+    Ape.selectedRow = cell.y;
     if (Table.panel == Gui.mainPanel) {
         // A copied row names a row of the main table; the editor's copy of
         // the table takes the menu as it is, "Paste" dimmed.
         ForgetCopiedRow(Table.panel, Table.control);
         StartApe();
+        // The editor's window keeps the size the operator gave it.
+        int height = kPanelHeight;
+        GetPanelAttribute(Gui.apePanel, PanelAttr::Height, height);
+        KeepLowerPartAtBottom(Gui.apePanel, height);
     }
     SetApeRow();
 }
@@ -163,28 +178,48 @@ void DeleteEntryRow(int row) {
     }
 }
 
+// Off the pictures, so that nothing more is added, deleted or applied by
+// the commit that follows the click; the highlight goes with it, or it
+// would show the picture that took the clicked one's place.
 void MoveActiveCellBelowEntries() {
-    SetActiveTableCell(Table.panel, Table.control, MakePoint(kStatusColumn, Table.rows + 1));
+    const Point below = MakePoint(kStatusColumn, Table.rows + 1);
+    SetActiveTableCell(Table.panel, Table.control, below);
+    SetTableSelection(Table.panel, Table.control, MakeRect(below.y, below.x, 1, 1));
 }
 
-void HandleActiveCell(int panel, int control) {
-    // A commit that opened the editor leaves the main table behind: its
-    // cells name rows of a table no longer in use.
-    if (panel != Table.panel || control != Table.control) {
-        return;
-    }
+bool SelectsOneCell(int panel, int control) {
     Rect selection{};
     GetTableSelection(panel, control, selection);
-    if (selection.height > 1 || selection.width > 1) {
+    return selection.height <= 1 && selection.width <= 1;
+}
+
+// The active cell moved, by a click or a key: a cell right of column 3 is
+// the one a column fill takes its value from. Moving onto the pictures of
+// columns 1 and 2 presses none of them: a key that moves the cursor along
+// a row to read it must not delete the next entry or send a row to the
+// instrument.
+void OnActiveCellChange(int panel, int control) {
+    // A commit that opened the editor leaves the main table behind: its
+    // cells name rows of a table no longer in use.
+    if (panel != Table.panel || control != Table.control || !SelectsOneCell(panel, control)) {
         return;
     }
     Point active{0, 0};
     GetActiveTableCell(panel, control, active);
-    const int c = active.x;
-    const int r = active.y;
-    if (c > kFirstEntryColumn && IsEntryRow(r)) {
-        Table.activeCell = MakePoint(c, r);
+    if (active.x > kFirstEntryColumn && IsEntryRow(active.y)) {
+        Table.activeCell = active;
     }
+}
+
+// A click on a picture of columns 1 and 2 commits that cell: the add or
+// delete picture adds or deletes its entry, the status picture applies its
+// row once. An edit's commit names the edited cell, right of them.
+void OnPictureCommit(int panel, int control, Point cell) {
+    if (panel != Table.panel || control != Table.control || !SelectsOneCell(panel, control)) {
+        return;
+    }
+    const int c = cell.x;
+    const int r = cell.y;
     if (c == kMarkerColumn) {
         if (r >= 1 && r <= Table.rows + 1) {
             if (r == Table.rows + 1) {
@@ -205,8 +240,6 @@ void HandleActiveCell(int panel, int control) {
                 UpdateApe();
             }
         }
-        // Off the markers, so that the commit that follows the click finds
-        // nothing more to add or delete.
         MoveActiveCellBelowEntries();
     }
     if (c == kStatusColumn && IsEntryRow(r) && Main.offlineMode == 0) {
@@ -230,12 +263,15 @@ void ConfigurationEvent(int panel, int control, int event, int eventData1, int e
         case EVENT_TABLE_ROW_COL_LABEL_CLICK:
             OnLabelClick(panel, control, eventData2);
             break;
-        case EVENT_COMMIT:
-            OnActivePeriodCommit(panel, control);
-            HandleActiveCell(panel, control);
+        case EVENT_COMMIT: {
+            const Point cell = MakePoint(eventData2, eventData1);
+            OnActivePeriodCommit(cell);
+            OnActiveCellChange(panel, control);
+            OnPictureCommit(panel, control, cell);
             break;
+        }
         case EVENT_ACTIVE_CELL_CHANGE:
-            HandleActiveCell(panel, control);
+            OnActiveCellChange(panel, control);
             break;
         case EVENT_VAL_CHANGED:
             OnValueChanged(eventData1, eventData2);
@@ -408,6 +444,10 @@ int onTableChange(int panel, int control, int event, void* callbackData, int eve
         ParkedEvent(panel, control, event, eventData1, eventData2);
     }
     return 0;
+}
+
+int FillColumnRunning() {
+    return fillsRunning.load();
 }
 
 void onTableCopy(int panel, int control, int item, void* callbackData) {

@@ -32,3 +32,6 @@ int onIpPresetsQuit(int panel, int control, int event, void* callbackData, int e
                     int eventData2);
 int onIpPresetsList(int panel, int control, int event, void* callbackData, int eventData1,
                     int eventData2);
+
+// The column fills that a label click started and that have not ended yet.
+int FillColumnRunning();

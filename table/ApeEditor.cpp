@@ -140,8 +140,9 @@ void CarryMinutes(int hourControl, int minuteControl) {
 void StartApe() {
     Ape.modified = 0;
     Table.panel = Gui.apePanel;
-    Table.control = DuplicateCtrl(Gui.mainPanel, TABLE_CONFIGURATION, Gui.apePanel, 300, 5);
-    SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Height, 306);
+    Table.control =
+        DuplicateCtrl(Gui.mainPanel, TABLE_CONFIGURATION, Gui.apePanel, kApeTableTop, 5);
+    SetCtrlAttribute(Table.panel, Table.control, CtrlAttr::Height, kApeTableHeight);
     Progress.panel = Gui.apePanel;
     Progress.sliderControl =
         DuplicateCtrl(Gui.mainPanel, NUMERICSLIDE_PROGRESS, Gui.apePanel, kProgressSlideTop, 286);

@@ -4,6 +4,7 @@
 // copies that the editor places on the panel while it is open.
 
 #include "ape.h"
+#include "PanelLayout.h"
 #include "PanelResourceTables.h"
 
 namespace {
@@ -64,7 +65,7 @@ constexpr ControlResource Button(int constant, const char* name, const char* lab
             .name = name,
             .label = label,
             .labelVisible = false,
-            .geometry = {625, left, height, 51},
+            .geometry = {kStatusButtonsTop, left, height, 51},
             .dimmed = dimmed,
             .callback = callback,
             .image = image};
@@ -132,7 +133,7 @@ const ControlResource kApeControls[] = {
      .kind = CtrlKind::CommandButton,
      .name = "COMMANDBUTTON_QUIT",
      .label = "",
-     .geometry = {625, 975, 21, 21},
+     .geometry = {kStatusButtonsTop, 975, 21, 21},
      .visible = false,
      .callback = "onQuit"},
 };
@@ -140,7 +141,7 @@ const ControlResource kApeControls[] = {
 const PanelResource kApePanels[] = {{.constant = PANEL_APE,
                                      .name = "PANEL_APE",
                                      .title = "Tarvik Active period editor",
-                                     .geometry = {30, 10, 710, 1000},
+                                     .geometry = {30, 10, kPanelHeight, kPanelWidth},
                                      .backColor = MakeColor(210, 230, 255),
                                      .callback = "onPanel",
                                      .controls = kApeControls,

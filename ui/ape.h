@@ -6,6 +6,14 @@
 
 inline constexpr int PANEL_APE = 1;
 
+// Where the editor places its copy of the configuration table.
+inline constexpr int kApeTableTop = 300;
+inline constexpr int kApeTableHeight = 306;
+// The least height of the editor's window: its table, which starts further
+// down than the main panel's, keeps the 123 pixels the main panel's keeps at
+// that panel's least height.
+inline constexpr int kApeMinimumHeight = 527;
+
 namespace ApePanel {
 
 inline constexpr int GRAPH = 2;

@@ -4,6 +4,7 @@
 // hidden palette of row and button pictures.
 
 #include "gui.h"
+#include "PanelLayout.h"
 #include "PanelResourceTables.h"
 
 namespace {
@@ -12,7 +13,6 @@ constexpr int kTableTop = 176;
 constexpr int kOverviewLeft = 40;   // analyzer 1's column
 constexpr int kAnalyzerStep = 120;  // between analyzers' columns
 constexpr int kPortStep = 25;       // between the ports of an analyzer
-constexpr int kStatusButtonsTop = 625;
 
 constexpr int AnalyzerLeft(int analyzer) {
     return kOverviewLeft + (analyzer - 1) * kAnalyzerStep;
@@ -153,7 +153,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::Table,
      .name = "TABLE_CONFIGURATION",
      .labelVisible = false,
-     .geometry = {kTableTop, 5, 440, 990},
+     .geometry = {kTableTop, 5, kTableHeight, 990},
      .callback = "onTableChange",
      .columns = kTableColumns},
     {.constant = TEXT_QVX_IP,
@@ -459,7 +459,7 @@ const ControlResource kMainControls[] = {
      .geometry = {kErrorAbortTop, 640, 22, 60},
      .visible = false,
      .callback = "onErrorAbort"},
-    Splitter(SPLITTER_3, "SPLITTER_3", 622, 705, 70, false),
+    Splitter(SPLITTER_3, "SPLITTER_3", kLowerSplittersTop, 705, 70, false),
     // Below the progress slide, where the status line's group has room for
     // the whole text; its first line is the text's leading line break.
     {.constant = TEXT_WAIT_THREAD_STOP,
@@ -474,7 +474,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::Ring,
      .name = "RING_RESUME",
      .label = "Auto resume",
-     .geometry = {642, 712, 20, 86},
+     .geometry = {kResumeRingTop, 712, 20, 86},
      .visible = false,
      .callback = "onAutoResume",
      .items = kResumeItems,
@@ -484,7 +484,7 @@ const ControlResource kMainControls[] = {
      .kind = CtrlKind::NumericSlide,
      .name = "NUMERICSLIDE_RESUME",
      .labelVisible = false,
-     .geometry = {668, 712, 14, 86},
+     .geometry = {kResumeSlideTop, 712, 14, 86},
      .visible = false,
      .mode = MODE_INDICATOR,
      .value = 0,
@@ -493,7 +493,7 @@ const ControlResource kMainControls[] = {
      .maximum = 100},
     // Clear of the configuration button's label, which is wider than the
     // button.
-    Splitter(SPLITTER_4, "SPLITTER_4", 622, 802, 70, false),
+    Splitter(SPLITTER_4, "SPLITTER_4", kLowerSplittersTop, 802, 70, false),
     // The configuration and connect buttons share one place, as do save and
     // pause: no program state shows both of a pair.
     StatusButton(PICTUREBUTTON_TABLE, "PICTUREBUTTON_TABLE", "Configuration", 812,
@@ -568,7 +568,7 @@ const ControlResource kMainControls[] = {
 const PanelResource kGuiPanels[] = {{.constant = PANEL_MAIN,
                                      .name = "PANEL_MAIN",
                                      .title = "Tarvik QVX Orvane",
-                                     .geometry = {30, 10, 710, 1000},
+                                     .geometry = {30, 10, kPanelHeight, kPanelWidth},
                                      .callback = "onPanel",
                                      .controls = kMainControls,
                                      // The close box is the hidden quit button.

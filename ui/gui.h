@@ -168,7 +168,7 @@ inline constexpr int PICTURE_CHECK = 62;
 inline constexpr int PICTURE_SAVING = 63;
 inline constexpr int PICTURE_WHITE = 64;
 
-// Where the status line's group stands on the main panel at its full height:
+// Where the status line's group stands on the main panel as it loads:
 // the status text holds four lines (a retried failure's text), with the
 // progress slide, the error's Abort button and the wait text for the threads
 // below it. Sizing the window moves them up together; the active-period
@@ -178,3 +178,11 @@ inline constexpr int kStatusTextHeight = 56;
 inline constexpr int kProgressSlideTop = 680;
 inline constexpr int kErrorAbortTop = 678;
 inline constexpr int kWaitTextTop = 682;
+// Beside it the splitters of the buttons' row and, while the cycles run,
+// the auto-resume ring and its slide; above it the table, which the IP
+// edition's row of IP-to-ASI rings makes shorter.
+inline constexpr int kLowerSplittersTop = 622;
+inline constexpr int kResumeRingTop = 642;
+inline constexpr int kResumeSlideTop = 668;
+inline constexpr int kTableHeight = 440;
+inline constexpr int kIpTableHeight = 410;

@@ -177,6 +177,8 @@ ViewCore::ViewCore(int& argc, char** argv) {
     QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
     QObject::connect(app_.get(), &QApplication::focusChanged, this,
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    // Before the windows' own filters, which post the pointer's events.
+    app_->installEventFilter(MakeRefusalGuard(this));
 }
 
 ViewCore::~ViewCore() {
@@ -345,7 +347,7 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
         if (changed(&PanelSnapshot::title)) {
             widget->setWindowTitle(ToQString(s.title));
         }
-        if (changed(&PanelSnapshot::geometry)) {
+        if (changed(&PanelSnapshot::geometry) || changed(&PanelSnapshot::sizings)) {
             widget->SetModelGeometry(s.geometry);
             widget->setGeometry(s.geometry.left, s.geometry.top, s.geometry.width,
                                 s.geometry.height);
@@ -398,8 +400,13 @@ void ViewCore::ApplyPanel(PanelSnapshot& s) {
         }
         if (changed(&PanelSnapshot::activeControl) && s.activeControl > 0) {
             auto found = view.controls.find(s.activeControl);
-            if (found != view.controls.end() && found->second->widget() != nullptr) {
-                found->second->widget()->setFocus(Qt::OtherFocusReason);
+            // Mostly the operator's own move, come back from the model: a
+            // control that holds the focus already (a table in the editor
+            // its double click opened since) keeps it where it is.
+            QWidget* active = found != view.controls.end() ? found->second->widget() : nullptr;
+            QWidget* focus = QApplication::focusWidget();
+            if (active != nullptr && focus != active && !active->isAncestorOf(focus)) {
+                active->setFocus(Qt::OtherFocusReason);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,7 +102,7 @@ void PanelWidget::closeEvent(QCloseEvent* event) {
     // yet confirmed is the operator's too: it is taken first, so that the
     // quit sees it as unsaved, and a text its cell refuses keeps the window.
     event->ignore();
-    if (!Applying::Active() && FinishOpenEdit()) {
+    if (!Applying::Active() && FinishOpenEdit(this)) {
         PostUserEvent(handle_, 0, EVENT_CLOSE);
     }
 }
@@ -555,14 +556,85 @@ class TextMessageView : public ControlView {
 // may be padded with zeros to a number of digits. What the operator types
 // is taken whole when the edit ends, or not at all: no key is dropped on
 // the way (the box's own checks dropped a "0" that took 20 beyond 128, and
-// the "e" of "1e3"), a number beyond the range takes its nearest end as the
-// model's numerics do, and any other text gives back the value before.
-class NumberBox : public QDoubleSpinBox {
+// the "e" of "1e3"), and a number beyond the range takes its nearest end as
+// the model's numerics do. Any other text is refused as a table cell
+// refuses it: it stays in the box, marked, with its reason, until it is
+// mended or Escape gives the number before back; the box then keeps the
+// focus, and neither Return, Tab, the arrows nor the wheel take the text
+// away (the box put its number back without a word).
+class NumberBox : public QDoubleSpinBox, public RefusingField {
   public:
-    explicit NumberBox(QWidget* parent) : QDoubleSpinBox(parent) { setLocale(QLocale::c()); }
+    explicit NumberBox(QWidget* parent) : QDoubleSpinBox(parent), RefusingField(this) {
+        setLocale(QLocale::c());
+        QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+            typed_ = true;
+            ClearRefusal(lineEdit());
+        });
+        QObject::connect(this, &QAbstractSpinBox::editingFinished, this, [this] { Taken(); });
+    }
     void SetPadding(int digits) { padding_ = digits; }
+    // The box shows a number of its own again: nothing typed is held.
+    void Taken() {
+        typed_ = false;
+        ClearRefusal(lineEdit());
+    }
+
+    bool HoldsRefusedText() const override {
+        return typed_ && isVisible() && isEnabled() && !Typed(text());
+    }
+    void Insist() override {
+        setFocus(Qt::OtherFocusReason);
+        ShowRefusal(lineEdit(), Refusal("field", decimals() == 0, decimals(), text()));
+    }
 
   protected:
+    bool event(QEvent* event) override {
+        if (HoldsRefusedText()) {
+            switch (event->type()) {
+                case QEvent::KeyPress:
+                    switch (static_cast<QKeyEvent*>(event)->key()) {
+                        case Qt::Key_Escape:
+                            lineEdit()->setText(textFromValue(value()));
+                            Taken();
+                            return true;
+                        case Qt::Key_Return:
+                        case Qt::Key_Enter:
+                        case Qt::Key_Tab:
+                        case Qt::Key_Backtab:
+                        case Qt::Key_Up:
+                        case Qt::Key_Down:
+                        case Qt::Key_PageUp:
+                        case Qt::Key_PageDown:
+                            Insist();
+                            return true;
+                        default:
+                            break;
+                    }
+                    break;
+                case QEvent::Wheel:
+                case QEvent::MouseButtonPress:
+                case QEvent::MouseButtonDblClick:
+                    // The wheel and the arrows would step from the number
+                    // before, putting it back over the text.
+                    Insist();
+                    return true;
+                default:
+                    break;
+            }
+        }
+        return QDoubleSpinBox::event(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        if (!HoldsRefusedText()) {
+            QDoubleSpinBox::focusOutEvent(event);
+            return;
+        }
+        // Where the focus went without the operator's click (another
+        // window, a dialog), the box keeps the text for his return.
+        ShowRefusal(lineEdit(), Refusal("field", decimals() == 0, decimals(), text()));
+        QCoreApplication::sendEvent(lineEdit(), event);
+        QWidget::focusOutEvent(event);
+    }
     QValidator::State validate(QString& text, int&) const override {
         const std::optional<double> number = Typed(text);
         return number && *number >= minimum() && *number <= maximum() ? QValidator::Acceptable
@@ -596,6 +668,7 @@ class NumberBox : public QDoubleSpinBox {
     }
 
     int padding_ = 0;
+    bool typed_ = false;  // the operator typed since the box last showed a number of its own
 };
 
 class NumericView : public ControlView {
@@ -631,6 +704,7 @@ class NumericView : public ControlView {
         }
         if (box_->value() != now.number) {
             box_->setValue(now.number);
+            box_->Taken();
         }
         if (changed(&ControlSnapshot::mode)) {
             box_->setReadOnly(now.mode == MODE_INDICATOR);

@@ -18,6 +18,7 @@
 #include "UiView.h"
 
 class QLabel;
+class QLineEdit;
 
 namespace qtview {
 
@@ -34,6 +35,15 @@ std::optional<double> ReadTypedNumber(const QString& text, bool integer);
 // The number written with that many decimals reads back as the same
 // number: a field showing that many keeps it as typed.
 bool KeepsDecimals(double number, int decimals);
+
+// A typed text that its cell or field refuses: the reason ("cell" or
+// "field" as `what`; decimals -1 where the precision is not set), the note
+// beside its line and the line's mark.
+QString Refusal(const char* what, bool integer, int decimals, const QString& typed);
+void ShowNote(QLineEdit* edit, const QString& text);
+void HideNote(QLineEdit* edit);
+void ShowRefusal(QLineEdit* edit, const QString& reason);
+void ClearRefusal(QLineEdit* edit);
 
 // The image of a picture, from the images built into the program
 // (":/images/<name>"), loaded once; null when there is none by that name.
@@ -132,10 +142,43 @@ class PanelWidget : public QWidget {
     Rect modelGeometry_{};
 };
 
-// Ends the operator's open edit as a focus change would, so that what it
-// holds reaches the program first. False when a cell's editor holds a text
-// its cell refuses: that editor keeps it, shows why and has the focus.
-bool FinishOpenEdit();
+// A field that may hold a text of the operator's that it does not take: a
+// table cell's number editor, a panel's number field. While one holds such
+// a text, its window takes no other press, double click or wheel: a click
+// elsewhere would end the edit and drop the text without a word, or begin
+// another cell's edit while the keys still went to this one, and a command
+// would go ahead without it. The text stays on screen, marked, with its
+// reason and the focus, until it is mended or Escape gives the number
+// before back. Fields register themselves for their lifetime.
+class RefusingField {
+  public:
+    explicit RefusingField(QWidget* widget);
+    virtual ~RefusingField();
+    RefusingField(const RefusingField&) = delete;
+    RefusingField& operator=(const RefusingField&) = delete;
+    QWidget* FieldWidget() const { return widget_; }
+    virtual bool HoldsRefusedText() const = 0;
+    // Brings the text into view, gives it the focus, marks it and shows why.
+    virtual void Insist() = 0;
+
+  private:
+    QWidget* widget_;
+};
+
+// The field of this window (its child panels' included) that holds a
+// refused text; null when none.
+RefusingField* RefusedFieldIn(const QWidget* window);
+
+// Installed on the application once: holds every press, double click and
+// wheel of a window back while a field of it holds a refused text, and the
+// rest of a press it held.
+QObject* MakeRefusalGuard(QObject* parent);
+
+// Ends the operator's open edit in this window as a focus change would, so
+// that what it holds reaches the program first. False when a field of the
+// window holds a text it refuses: the field keeps it, shows why and has the
+// focus.
+bool FinishOpenEdit(QWidget* window);
 
 // Whether a panel's widget shows a tool-tip box of the program's own (a
 // text message sized to its text) at the moment: the toolkit's tool tips

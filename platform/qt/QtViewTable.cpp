@@ -20,7 +20,6 @@
 #include <optional>
 #include <utility>
 
-#include "UiNumbers.h"
 #include "UiTable.h"
 #include "UserInterface.h"
 
@@ -201,6 +200,8 @@ QFont TitleFont(QFont font, const ColumnSnapshot& column) {
 
 // Marks the line that edits a numeric cell.
 constexpr const char* kNumberEditor = "orvaneNumber";
+// An editor's cell, which it shows before it takes a key.
+constexpr const char* kEditedCell = "orvaneEditedCell";
 
 // A typed text as the number of a numeric cell: wholly a number of the
 // cell's type, which the cell then shows as it was typed. A real keeps as
@@ -228,20 +229,6 @@ bool NumberKey(QChar c) {
            c == 'E' || c == ' ';
 }
 
-// Why a typed text is no number the cell takes, as the operator reads it.
-QString Refusal(const CellSnapshot& cell, const QString& typed) {
-    double number = 0.0;
-    const NumberRefusal refusal =
-        ReadNumberText(typed.trimmed().toStdString(), cell.dataType == DATA_INT, number);
-    // A number that is taken is refused only for its decimals.
-    const QString why =
-        refusal != NumberRefusal::NUMBER_TAKEN
-            ? QString::fromStdString(NumberRefusalReason(refusal, "cell"))
-            : QString("The cell keeps %1 decimals: it would not hold the number as typed.")
-                  .arg(cell.precision >= 0 ? cell.precision : 6);
-    return why + "\nMend it, or press Escape to keep the number before.";
-}
-
 // The numeric cell's line takes only the keys of a number, and calls a text
 // acceptable only when the cell holds it as typed: the item view then keeps
 // the editor open on Return.
@@ -258,80 +245,84 @@ class NumberValidator : public QValidator {
         }
         return CellNumber(cell_, text) ? Acceptable : Intermediate;
     }
-    QString RefusalOf(const QString& text) const { return Refusal(cell_, text); }
+    QString RefusalOf(const QString& text) const {
+        return Refusal("cell", Integer(), cell_.precision, text);
+    }
     bool Integer() const { return cell_.dataType == DATA_INT; }
 
   private:
     CellSnapshot cell_;
 };
 
-const QColor kRefusedBackground(255, 220, 220);
-// Names the note beside a numeric cell's editor.
-constexpr const char* kNumberNote = "orvaneNumberNote";
-
-// A note beside the editor, below it where the window has room, else above
-// it, in the colours of a tool tip: unlike a tool tip it stays until the
-// text changes or the edit ends, whatever key or click comes meanwhile.
-void ShowNote(QLineEdit* edit, const QString& text) {
-    QWidget* window = edit->window();
-    auto* note = window->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly);
-    if (note == nullptr) {
-        note = new QLabel(window);
-        note->setObjectName(kNumberNote);
-        note->setPalette(QToolTip::palette());
-        note->setAutoFillBackground(true);
-        note->setFrameShape(QFrame::Box);
-        note->setMargin(2);
-        note->setFont(QToolTip::font());
-        // Gone with the edit, however the edit ends.
-        QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
+// A numeric cell's editor. Holding a text of the operator's that the cell
+// does not take, it waits for its mending or Escape, and on screen: its
+// table scrolls to it whenever it insists, or when the table shrinks, and a
+// key that the line has no use for (Up, Page Down) does not reach the
+// table, which would move the cursor and end the edit without the text.
+class NumberEditor : public QLineEdit, public RefusingField {
+  public:
+    NumberEditor(const CellSnapshot& cell, const QModelIndex& index, QWidget* viewport)
+        : QLineEdit(viewport),
+          RefusingField(this),
+          view_(qobject_cast<QAbstractItemView*>(viewport->parentWidget())),
+          index_(index),
+          validator_(new NumberValidator(cell, this)) {
+        setValidator(validator_);
+        viewport->installEventFilter(this);
     }
-    note->setText(text);
-    note->adjustSize();
-    const QRect at(edit->mapTo(window, QPoint(0, 0)), edit->size());
-    const int below = at.bottom() + 2;
-    note->move(std::max(0, std::min(at.left(), window->width() - note->width())),
-               below + note->height() <= window->height()
-                   ? below
-                   : std::max(0, at.top() - note->height() - 2));
-    note->show();
-    note->raise();
-    edit->setToolTip(text);
-}
+    const NumberValidator* Validator() const { return validator_; }
 
-void HideNote(QLineEdit* edit) {
-    if (auto* note = edit->window()->findChild<QLabel*>(kNumberNote, Qt::FindDirectChildrenOnly)) {
-        note->deleteLater();
-        note->setObjectName({});
-        note->hide();
+    bool HoldsRefusedText() const override {
+        // An editor that has ended may wait hidden for its deletion.
+        return isVisible() && isModified() && !hasAcceptableInput();
     }
-    edit->setToolTip({});
-}
-
-// The text stays in the line, all of it marked, in the colour of a cell in
-// error, with the reason beside it.
-void ShowRefusal(QLineEdit* edit, const QString& reason) {
-    edit->selectAll();
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, kRefusedBackground);
-    edit->setPalette(palette);
-    ShowNote(edit, reason);
-}
-
-// The operator changed the text: the mark and the note go.
-void ClearRefusal(QLineEdit* edit) {
-    if (!edit->toolTip().isEmpty()) {
-        edit->setPalette(QPalette());
-        HideNote(edit);
+    void Insist() override {
+        ShowInView();
+        setFocus(Qt::OtherFocusReason);
+        ShowRefusal(this, validator_->RefusalOf(text()));
     }
-}
 
-// A numeric cell's editor holding a text of the operator's that the cell
-// does not take: it waits for its mending or Escape.
-bool HoldsRefusedText(const QLineEdit* edit) {
-    // An editor that has ended may wait hidden for its deletion.
-    return edit != nullptr && edit->isVisible() && edit->property(kNumberEditor).toBool() &&
-           edit->isModified() && !edit->hasAcceptableInput();
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (!event->isAccepted() && HoldsRefusedText()) {
+            event->accept();
+            Insist();
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize && HoldsRefusedText()) {
+            ShowInView();
+            ShowRefusal(this, validator_->RefusalOf(text()));
+        }
+        return QLineEdit::eventFilter(watched, event);
+    }
+
+  private:
+    void ShowInView() {
+        if (view_ != nullptr && index_.isValid()) {
+            view_->scrollTo(index_, QAbstractItemView::EnsureVisible);
+        }
+    }
+
+    QPointer<QAbstractItemView> view_;
+    QPersistentModelIndex index_;
+    NumberValidator* validator_;
+};
+
+// The number editor among a table's children that holds a refused text;
+// null when none.
+NumberEditor* RefusingEditorOf(const QTableView* table) {
+    // The editor is no QObject of its own kind; one being deleted is no
+    // longer one.
+    for (QLineEdit* line :
+         table->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        auto* edit = dynamic_cast<NumberEditor*>(line);
+        if (edit != nullptr && edit->HoldsRefusedText()) {
+            return edit;
+        }
+    }
+    return nullptr;
 }
 
 bool HasText(const CellSnapshot& cell) {
@@ -456,6 +447,14 @@ class CellDelegate : public QStyledItemDelegate {
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
+        QWidget* editor = NewEditor(parent, index);
+        if (editor != nullptr) {
+            editor->setProperty(kEditedCell, QVariant::fromValue(QPersistentModelIndex(index)));
+        }
+        return editor;
+    }
+
+    QWidget* NewEditor(QWidget* parent, const QModelIndex& index) const {
         const CellSnapshot* cell = mirror_->CellAt(index.row(), index.column());
         if (cell == nullptr || !mirror_->Editable(index)) {
             return nullptr;
@@ -466,12 +465,11 @@ class CellDelegate : public QStyledItemDelegate {
                 // not fit its idea of a number ("1e3" became 13) and read
                 // a comma as a thousands mark ("177,5" became 1775). What
                 // the operator types is read whole when the edit ends.
-                auto* edit = new QLineEdit(parent);
+                auto* edit = new NumberEditor(*cell, index, parent);
                 edit->setFrame(false);
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 edit->setProperty(kNumberEditor, true);
-                auto* validator = new NumberValidator(*cell, edit);
-                edit->setValidator(validator);
+                const NumberValidator* validator = edit->Validator();
                 QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, validator] {
                     const QString keys = validator->Integer()
                                              ? "digits and a sign, as in 60 or -1"
@@ -542,8 +540,13 @@ class CellDelegate : public QStyledItemDelegate {
     // when the operator leaves it (Return, Tab, the focus elsewhere): the
     // editor stays, the text marked with the reason beside it, until it is
     // mended or Escape gives the number before back. The cell's own number,
-    // left untouched, closes the editor as it came.
+    // left untouched, closes the editor as it came. Whatever the editor, a
+    // key it takes brings its cell into view first (the wheel or the scroll
+    // bar may have taken it away): the operator sees where the key goes.
     bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && object->isWidgetType()) {
+            ShowEditedCell(static_cast<QWidget*>(object));
+        }
         auto* edit = qobject_cast<QLineEdit*>(object);
         if (edit == nullptr || !edit->property(kNumberEditor).toBool() ||
             edit->hasAcceptableInput()) {
@@ -565,16 +568,33 @@ class CellDelegate : public QStyledItemDelegate {
             Q_EMIT closeEditor(edit, QAbstractItemDelegate::NoHint);
             return true;
         }
-        const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-        ShowRefusal(edit, validator->RefusalOf(edit->text()));
-        // The line itself still learns that it lost the focus; only the
-        // edit does not end.
-        return event->type() != QEvent::FocusOut;
+        auto* number = dynamic_cast<NumberEditor*>(edit);
+        if (number == nullptr) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // The line itself still learns that it lost the focus; only the
+            // edit does not end.
+            ShowRefusal(number, number->Validator()->RefusalOf(number->text()));
+            return false;
+        }
+        number->Insist();
+        return true;
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex&) const override {
         editor->setGeometry(option.rect);
+    }
+
+    static void ShowEditedCell(const QWidget* editor) {
+        const auto cell = editor->property(kEditedCell).value<QPersistentModelIndex>();
+        const QWidget* viewport = editor->parentWidget();
+        auto* view = qobject_cast<QAbstractItemView*>(viewport != nullptr ? viewport->parentWidget()
+                                                                          : nullptr);
+        if (view != nullptr && cell.isValid()) {
+            view->scrollTo(cell, QAbstractItemView::EnsureVisible);
+        }
     }
 
     // A text drawn cut shows whole in the cell's tool tip.
@@ -1061,19 +1081,6 @@ bool TableControlView::FilterInput(QObject* watched, QEvent* event) {
     if (!mirror_->TakesInput()) {
         return true;
     }
-    // A click elsewhere in the table would end the edit of a refused text,
-    // and with it the text: the editor keeps it, and the focus.
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        for (QLineEdit* edit :
-             table_->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-            if (HoldsRefusedText(edit)) {
-                edit->setFocus(Qt::OtherFocusReason);
-                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-                ShowRefusal(edit, validator->RefusalOf(edit->text()));
-                return true;
-            }
-        }
-    }
     const bool horizontal = watched == table_->horizontalHeader()->viewport();
     const bool vertical = watched == table_->verticalHeader()->viewport();
     if (horizontal || vertical) {
@@ -1182,7 +1189,10 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
             selection->clearSelection();
         }
     }
-    if (force || !(t.activeCell == shownActive_)) {
+    // A refused text keeps its cell current: a move of the active cell
+    // would end its edit and drop it. The move shows once the text is
+    // mended or given up.
+    if ((force || !(t.activeCell == shownActive_)) && RefusingEditorOf(table_) == nullptr) {
         shownActive_ = t.activeCell;
         const QModelIndex active = mirror_->index(t.activeCell.y - 1, t.activeCell.x - 1);
         // The program parks the active cell below the entries after every
@@ -1194,34 +1204,6 @@ void TableControlView::ApplySelection(const TableSnapshot& t, bool force) {
         selection->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
         table_->setAutoScroll(autoScroll);
     }
-}
-
-// The open edit ends as a focus change ends it: the focus goes from the
-// control to its panel, so that a cell's editor, a number field and a text
-// field give the program what they hold, in the events a click elsewhere
-// gives, before anything the caller posts next.
-bool FinishOpenEdit() {
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w = focus != nullptr ? focus->parentWidget() : nullptr; w != nullptr;
-         w = w->parentWidget()) {
-        if (auto* panel = dynamic_cast<PanelWidget*>(w)) {
-            panel->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
-    // A text that its cell refuses did not end: it keeps its editor, which
-    // takes the focus back with the reason beside it.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-            if (HoldsRefusedText(edit)) {
-                edit->setFocus(Qt::OtherFocusReason);
-                const auto* validator = static_cast<const NumberValidator*>(edit->validator());
-                ShowRefusal(edit, validator->RefusalOf(edit->text()));
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 }  // namespace qtview

@@ -118,6 +118,7 @@ void DispatchPanelEvent(Model& model, const QueuedEvent& e) {
         if (Panel* p = FindPanel(model, e.panel)) {
             p->geometry =
                 Rect{rect.top, rect.left, std::max(0, rect.height), std::max(0, rect.width)};
+            ++p->sizings;
             TouchPanel(model, *p);
             change.changed = true;
         }

@@ -217,6 +217,7 @@ struct Panel {
     bool visible = false;
     int activeControl = 0;
     int closeControl = 0;  // PanelAttr::CloseCtrl
+    int sizings = 0;       // sizings of its window that the program answered
     PanelCallback callback = nullptr;
     void* callbackData = nullptr;
     std::string callbackName;

@@ -242,6 +242,7 @@ void ReadViewChanges(std::uint64_t since, ViewChanges& changes) {
         s.backColor = p.backColor;
         s.visible = p.visible;
         s.activeControl = p.activeControl;
+        s.sizings = p.sizings;
         s.attributesChanged = p.changed > since;
         s.controlSetChanged = p.controlSetChanged > since;
         for (const auto& slot : p.controls) {

@@ -257,6 +257,10 @@ struct PanelSnapshot {
     int backColor = COLOR_WHITE;
     bool visible = false;
     int activeControl = 0;
+    // Counts the sizings of the window that the program answered: after
+    // each the window takes the geometry answered, also where that is the
+    // geometry before (a size the program held to its limits).
+    int sizings = 0;
     bool attributesChanged = false;  // the fields above changed after `since`
     // Every control of the panel, in order of the constants, when controls
     // were added or removed after `since`; else empty.

@@ -358,8 +358,10 @@ TEST_F(TableNumbers, ARefusedNumberWaitsInItsEditorUntilMended) {
 }
 
 // The panel's numeric field of 0 to 9 seconds: a number typed whole takes
-// its range's nearest end beyond it, any other text is refused; the field,
-// the model and the saved file hold the same number.
+// its range's nearest end beyond it, any other text is refused as a cell
+// refuses it (it stays, marked, with its reason, until Escape gives the
+// number before back); the field, the model and the saved file hold the
+// same number.
 TEST_F(TableNumbers, APanelNumberIsTakenWholeOrAtItsRangesNearestEnd) {
     auto* box =
         qobject_cast<QAbstractSpinBox*>(view_->ControlWidget(Gui.mainPanel, NUMERIC_EXTRA_S_TIME));
@@ -384,9 +386,23 @@ TEST_F(TableNumbers, APanelNumberIsTakenWholeOrAtItsRangesNearestEnd) {
         GetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, before);
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, c.typed);
+        if (*c.typed == '\0') {
+            QTest::keyClick(box, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(box, c.typed);
+        }
         QTest::keyClick(box, Qt::Key_Return);
         Settle();
+        if (!c.number) {
+            auto* line = box->findChild<QLineEdit*>();
+            EXPECT_EQ(box->text().toStdString(), c.typed) << "the refused text went";
+            EXPECT_EQ(QApplication::focusWidget(), box) << "the field lost the focus";
+            EXPECT_EQ(line->palette().color(QPalette::Base), QColor(255, 220, 220));
+            EXPECT_NE(Note(line), "") << "no reason given";
+            QTest::keyClick(box, Qt::Key_Escape);
+            Settle();
+            EXPECT_EQ(Note(line), "") << "the note stays";
+        }
         const int expected = c.number ? static_cast<int>(*c.number) : before;
         int held = -1;
         GetCtrlVal(Gui.mainPanel, NUMERIC_EXTRA_S_TIME, held);

@@ -600,6 +600,114 @@ TEST_F(ViewTest, ControlInputBecomesEvents) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// The operator's own move of the focus comes back from the model as the
+// panel's active control: a double click that went from another control
+// into a table cell keeps the editor it opened when the view shows that the
+// table is the active control now.
+TEST_F(ViewTest, TheFocusTheOperatorMovedStaysInTheEditorItOpened) {
+    QWidget* string = view->ControlWidget(panel, STRING);
+    Click(string, string->rect().center());
+    ASSERT_TRUE(WaitFor([&] {
+        view->Refresh();
+        int active = 0;
+        GetActiveCtrl(panel, active);
+        return active == STRING && QApplication::focusWidget() == string;
+    }));
+
+    const QPoint cell = table->viewport()->mapTo(window, CellCentre(MakePoint(TEXT_COLUMN, 2)));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, cell);
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_FALSE(line.isNull()) << "the double click opened no editor";
+    ASSERT_TRUE(WaitFor([&] {
+        int active = 0;
+        GetActiveCtrl(panel, active);
+        return active == TABLE;
+    }));
+    view->Refresh();
+    ASSERT_FALSE(line.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), line.data()) << "the editor closed";
+    QTest::keyClick(line, Qt::Key_Escape);
+}
+
+// A close box is its own window's: it ends the edits of that window only.
+// A text open in another window, refused or not yet confirmed, stays there
+// with the focus; a refused text in its own window keeps the window.
+TEST_F(ViewTest, AWindowsCloseBoxFinishesOnlyItsOwnEdits) {
+    const int other = LoadPanel(0, "viewtest.uir", 1);
+    ASSERT_GT(other, 0);
+    SetPanelAttribute(other, PanelAttr::Left, 600);
+    DisplayPanel(other);
+    view->Refresh();
+    QWidget* otherWindow = view->PanelWidget(other);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(otherWindow));
+    auto closes = [] { return std::count(seen.begin(), seen.end(), Seen{0, EVENT_CLOSE, 0, 0}); };
+
+    struct Case {
+        const char* name;
+        Point cell;
+        const char* typed;
+        bool confirmed;  // Return pressed: refused, the editor stays
+    };
+    const Case cases[] = {
+        {"a refused number", MakePoint(NUMBER_COLUMN, 2), "1,5", true},
+        {"a text not yet confirmed", MakePoint(TEXT_COLUMN, 3), "typed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The operator works in the first window, the other one shown.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(c.cell.y - 1, c.cell.x - 1));
+        table->edit(table->currentIndex());
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_FALSE(line.isNull());
+        line->selectAll();
+        QTest::keyClicks(line, c.typed);
+        if (c.confirmed) {
+            QTest::keyClick(line, Qt::Key_Return);
+        }
+        view->Refresh();
+        ASSERT_EQ(QApplication::focusWidget(), line.data());
+        seen.clear();
+
+        otherWindow->close();
+        ASSERT_TRUE(WaitFor([&] { return closes() == 1; })) << "the other window's close was held";
+        view->Refresh();
+        ASSERT_FALSE(line.isNull()) << "the edit ended";
+        EXPECT_EQ(line->text().toStdString(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), line.data()) << "the focus left the edit";
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [](const Seen& s) {
+                                    return s.control == TABLE && (s.event == EVENT_COMMIT ||
+                                                                  s.event == EVENT_VAL_CHANGED);
+                                }),
+                  0)
+            << "the edit was handed in";
+        QTest::keyClick(line, Qt::Key_Escape);
+        view->Refresh();
+    }
+
+    // The refused text in its own window keeps that window.
+    table->setCurrentIndex(table->model()->index(1, NUMBER_COLUMN - 1));
+    table->edit(table->currentIndex());
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_FALSE(line.isNull());
+    line->selectAll();
+    QTest::keyClicks(line, "1,5");
+    QTest::keyClick(line, Qt::Key_Return);
+    seen.clear();
+    window->close();
+    QTest::qWait(0);
+    view->Refresh();
+    EXPECT_EQ(closes(), 0) << "the window closed over its refused text";
+    EXPECT_EQ(QApplication::focusWidget(), line.data());
+    QTest::keyClick(line, Qt::Key_Escape);
+    DiscardPanel(other);
+    view->Refresh();
+}
+
 TEST_F(ViewTest, PopupsOfAWorkerAreDialogsWhoseAnswerReachesIt) {
     TempFolder folder;
     std::ofstream(folder / "existing.cfg") << "x";
