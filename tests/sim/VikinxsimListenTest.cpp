@@ -79,7 +79,7 @@ SimRun StartVikinxsim(const std::string& address, int port, const std::string& m
     }
     close(fds[0]);
     if (said.rfind("ready\n", 0) != 0) {
-        run.status = WaitForChild(run.pid, 5000);
+        run.status = WaitForChild(run.pid, CHILD_END_LIMIT_MS);
         run.pid = -1;
     }
     return run;

@@ -44,7 +44,7 @@ int ExitStatusOf(int status) {
 
 int EndChild(pid_t pid) {
     kill(pid, SIGTERM);
-    return WaitForChild(pid, 5000);
+    return WaitForChild(pid, CHILD_END_LIMIT_MS);
 }
 
 int WaitForChild(pid_t pid, int limitMs) {

@@ -38,11 +38,17 @@ bool RetryPeerStart(const std::function<bool(int attempt)>& tryStart,
 // Of a waitpid status: the exit status, or 128 plus the signal.
 int ExitStatusOf(int status);
 
+// The longest a child that was asked to end, or whose output ended, may take
+// to go before it counts as hung and is killed: the limit the program's own
+// session end has. A loaded machine can keep a sanitizer build from ending
+// for seconds; a child that ends at once costs no more for it.
+inline constexpr int CHILD_END_LIMIT_MS = 60000;
+
 // Waits until the child ends, killing it when it has not ended after limitMs
 // real milliseconds; returns its exit status.
 int WaitForChild(pid_t pid, int limitMs);
-// Ends the child with SIGTERM, with SIGKILL when it has not ended after 5 s,
-// and returns its exit status.
+// Ends the child with SIGTERM, with SIGKILL when it has not ended within
+// CHILD_END_LIMIT_MS, and returns its exit status.
 int EndChild(pid_t pid);
 
 // A test that ran the program in its own process still blocks the

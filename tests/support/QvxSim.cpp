@@ -158,7 +158,7 @@ int QvxSim::Stop() {
         // A frozen process would take SIGTERM only when continued, and then
         // answer what waited in its socket first.
         kill(pid_, SIGKILL);
-        exitStatus_ = WaitForChild(pid_, 5000);
+        exitStatus_ = WaitForChild(pid_, CHILD_END_LIMIT_MS);
         silenced_ = false;
     } else {
         exitStatus_ = EndChild(pid_);

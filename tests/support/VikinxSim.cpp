@@ -122,7 +122,7 @@ bool VikinxSim::TryStart(const std::string& address, const std::string& mode, in
         throw std::runtime_error("vikinxsim did not start in time");
     }
     // Its output ended, so it is ending: its status tells why.
-    const int status = WaitForChild(pid, 5000);
+    const int status = WaitForChild(pid, CHILD_END_LIMIT_MS);
     if (status == EXIT_ADDRESS_TAKEN) {
         return false;
     }
