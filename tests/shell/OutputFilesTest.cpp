@@ -1713,8 +1713,11 @@ TEST_F(OutputFilesTest, AWriterKilledMidRunLeavesEveryCompletedLineIntact) {
     }
     CloseOutputFile(entry.logFile);
     // Killed once it has written a good many lines, in the middle of writing.
+    // The header's own line ends count apart: killed at once after the wait
+    // the file holds its 2000 lines, not two fewer.
+    const std::size_t wanted = 2000 + CountLines(kExpectedHeaders[OUTPUT_FILE_LOG]);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (CountLines(ReadWholeFile(name)) < 2000 && std::chrono::steady_clock::now() < limit) {
+    while (CountLines(ReadWholeFile(name)) < wanted && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     kill(child, SIGKILL);
