@@ -83,15 +83,19 @@ void RestoreDimmStructure(DimmStructure record) {
 }
 
 void SetTablePanelTopmost() {
-    const int active = GetActivePanel();
     int window = 0;
     if (GetPanelAttribute(Table.panel, PanelAttr::WindowHandle, window) == UI_OK) {
         Main.windowHandle = window;
     }
-    if (active != Table.panel) {
-        DisplayPanel(Table.panel);
-        if (active != 0) {
-            HidePanel(active);
-        }
+    // The panel of the table is shown and the other of the pair (the main
+    // window and the editor) hidden, whichever is active: the active panel
+    // follows the window's focus as the view reports it, and a focus that
+    // comes late names the window just hidden. Hiding "the active one" then
+    // left the editor on the screen with the main window hidden behind it,
+    // and the editor's own late focus hid it too: no window at all.
+    const int other = Table.panel == Gui.apePanel ? Gui.mainPanel : Gui.apePanel;
+    DisplayPanel(Table.panel);
+    if (other != Table.panel && other > 0) {
+        HidePanel(other);
     }
 }

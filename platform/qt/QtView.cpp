@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -45,6 +46,9 @@ namespace {
 // At most one refresh per frame, so a worker writing thousands of cells
 // costs a refresh per frame rather than one per write.
 constexpr int kRefreshIntervalMs = 15;
+
+// The style's pixmap cache, in kB (see the view's constructor).
+constexpr int kPixmapCacheKb = 1024;
 
 // The panels' rings are narrow (a ring of one digit is 24 pixels wide): their
 // arrow takes a narrow strip so that the text keeps its room.
@@ -152,6 +156,14 @@ ViewCore::ViewCore(int& argc, char** argv) {
     app_ = std::make_unique<QApplication>(argc, argv);
     std::setlocale(LC_ALL, locale.c_str());
     QApplication::setStyle(new CompactStyle(QStyleFactory::create("Fusion")));
+    // The style keeps what it draws (a header, a cell's bevel) in the pixmap
+    // cache under a key that holds the widget's palette, and every control
+    // has a palette of its own: each table the program makes anew (the
+    // editor's copy, a loaded file's) draws its pictures anew, and the cache
+    // grew by them to its default 10 MB, a heap that grew with the
+    // operator's actions for a day. Its pictures are small and quick to
+    // draw again.
+    QPixmapCache::setCacheLimit(kPixmapCacheKb);
     QApplication::setApplicationName("Tarvik Orvane");
     QApplication::setQuitOnLastWindowClosed(false);
     // Pixel sizes: the panels are laid out in pixels, whatever the screen's

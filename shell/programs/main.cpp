@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 namespace {
 
 std::atomic<bool> mainReturned{false};
+
+constexpr int kMallocArenas = 2;
 
 // An exit while the program still runs is the toolkit's: it ends the process
 // when its display goes (the X server ends or crashes with the desktop
@@ -25,6 +29,13 @@ void EndAtOnceUnlessMainReturned() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread that allocates gets an arena of its own from the C
+    // library, up to eight a core, and the cycles, the file chooser and the
+    // dialogs start threads all the time: what their arenas kept after a
+    // free grew the heap with the operator's actions, by megabytes a day.
+    // Two arenas keep the heap as large as what it holds; our threads spend
+    // their time on the instrument and the disk, not in the allocator.
+    mallopt(M_ARENA_MAX, kMallocArenas);
     // Before any of the records that an exit destroys is made by a call: the
     // handler then runs before their destructors.
     std::atexit(EndAtOnceUnlessMainReturned);

@@ -8,6 +8,8 @@
 #include "TableControl.h"
 #include "TablePanel.h"
 #include "TablePanelFixture.h"
+#include "UiDriver.h"
+#include "UiView.h"
 #include "UserInterface.h"
 #include "ape.h"
 #include "gui.h"
@@ -106,6 +108,31 @@ TEST_F(TablePanelButtons, ThePanelOfTheTableComesToTheFrontAndOwnsTheMessages) {
     EXPECT_EQ(visible, 0);
     // Already in front: it stays so.
     SetTablePanelTopmost();
+    EXPECT_EQ(GetActivePanel(), Gui.mainPanel);
+}
+
+// The focus of a window reaches the model when the view reports it: the
+// main window's, from the click that opened the editor, may come once the
+// editor is in front. Going back still shows the main window and hides the
+// editor, whose own late focus then finds nothing to hide.
+TEST_F(TablePanelButtons, GoingBackShowsTheMainWindowWhicheverFocusCameLast) {
+    auto visible = [](int panel) {
+        int value = -1;
+        GetPanelAttribute(panel, PanelAttr::Visible, value);
+        return value;
+    };
+    DisplayPanel(Gui.mainPanel);
+    Table.panel = Gui.apePanel;
+    SetTablePanelTopmost();
+    ASSERT_EQ(visible(Gui.mainPanel), 0);
+    PostUserEvent(Gui.mainPanel, 0, EVENT_GOT_FOCUS);
+    DispatchPending();
+    ASSERT_EQ(GetActivePanel(), Gui.mainPanel);
+
+    Table.panel = Gui.mainPanel;
+    SetTablePanelTopmost();
+    EXPECT_EQ(visible(Gui.mainPanel), 1);
+    EXPECT_EQ(visible(Gui.apePanel), 0);
     EXPECT_EQ(GetActivePanel(), Gui.mainPanel);
 }
 
