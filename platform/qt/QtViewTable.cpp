@@ -756,6 +756,17 @@ class CellDelegate : public QStyledItemDelegate {
     mutable std::map<ButtonLook, QPalette> buttonPalettes_;
 };
 
+// A printable key that opens no editor (on a cell that takes no text, or
+// one the program has made read-only for a moment) would move the cursor
+// to the next row whose text starts with it, and the keys after it would
+// edit that row: a value typed into a cell the operator never opened. The
+// key is dropped instead.
+class TableView : public QTableView {
+  public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString&) override {}
+};
+
 }  // namespace
 
 // The mirror ----------------------------------------------------------------------
@@ -955,7 +966,7 @@ bool TableMirror::setData(const QModelIndex& index, const QVariant& value, int r
 
 TableControlView::TableControlView(int panel, const ControlSnapshot& s, QWidget* parent)
     : ControlView(panel, s),
-      table_(new QTableView(parent)),
+      table_(new TableView(parent)),
       mirror_(new TableMirror(panel, s.control, table_)) {
     SetWidget(table_);
     table_->setModel(mirror_);

@@ -248,3 +248,23 @@ TEST_F(TableKeysWindow, AKeyForAnEditOutOfSightBringsItsCellIntoView) {
         }
     }
 }
+
+// A printable key on a cell that opens no editor for it (the active period
+// opens its editor on a click) is dropped: the view would move the cursor
+// to the next row whose text starts with it, and the keys after it would
+// edit that row, which the operator never opened.
+TEST_F(TableKeysWindow, ALetterOnACellThatTakesNoKeysLeavesTheCursorWhereItIs) {
+    const int period = ColumnOf("Active period");
+    ASSERT_GT(period, 0);
+    ClickCell(2, period - 1);
+    Settle();
+    Key(TableWindow(), Qt::Key_Tab);
+    Settle();
+    ASSERT_EQ(Current(), MakePoint(period, 2));
+    const std::string first = CellText(2, period);
+    ASSERT_FALSE(first.empty());
+    Type(TableWindow(), first.substr(0, 2));
+    Settle();
+    EXPECT_EQ(Current(), MakePoint(period, 2)) << "the letters took the cursor to another row";
+    EXPECT_EQ(::Table.panel, Gui.mainPanel) << "the letters opened the active-period editor";
+}
