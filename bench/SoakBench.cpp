@@ -30,7 +30,9 @@
 //   measurement time's 500 ms steps, ten for the settling's and the stop
 //   watch's 100 ms), with room, so that a wait whose sleep was lost fails
 //   the run;
-// - whether the log numbering wrapped within the run.
+// - whether the log numbering wrapped within the run (a run that a busy
+//   machine kept behind goes on past its days until it has, within a
+//   period's limit).
 // Exits 1 when a figure is not flat, equal, constant or paused, 2 when the
 // run itself fails.
 //
@@ -607,11 +609,34 @@ int Run(const std::string& folder, const Options& options) {
                     static_cast<unsigned long long>(sample.requests));
         std::fflush(stdout);
     }
+    int wrapPeriod = 0;
+    std::uint32_t latestLog = static_cast<std::uint32_t>(firstLog);
+    for (std::size_t i = 0; i < samples.size() && wrapPeriod == 0; ++i) {
+        if (samples[i].highestLog < latestLog) {
+            wrapPeriod = static_cast<int>(i + 1);
+        }
+        latestLog = samples[i].highestLog;
+    }
     // A busy machine measures fewer entries in the run's program time: the
-    // cycles go on until the windows have their entries, within a period's
-    // limit.
+    // cycles go on until the windows have their entries and the first port's
+    // log numbering has wrapped (its entries come with the measurements),
+    // within a period's limit. The log's info row is read twice a second.
+    bool wrappedLate = false;
+    auto nextLogRead = Steady::now();
+    const auto logWrapped = [&] {
+        if (wrapPeriod != 0 || wrappedLate || Steady::now() < nextLogRead) {
+            return wrapPeriod != 0 || wrappedLate;
+        }
+        nextLogRead = Steady::now() + std::chrono::milliseconds(500);
+        std::uint32_t highest = 0;
+        if (HighestLogNumber(highest)) {
+            wrappedLate = highest < latestLog;
+            latestLog = highest;
+        }
+        return wrappedLate;
+    };
     const auto extraDeadline = Steady::now() + std::chrono::duration<double>(periodLimitSeconds);
-    while (!windowsFilled() && Steady::now() < extraDeadline) {
+    while ((!windowsFilled() || !logWrapped()) && Steady::now() < extraDeadline) {
         sampleRequests(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -638,15 +663,6 @@ int Run(const std::string& folder, const Options& options) {
     for (double figure : perEntry) {
         worstDeviation = std::max(worstDeviation, std::fabs(figure / perEntry.front() - 1.0));
     }
-    int wrapPeriod = 0;
-    std::uint32_t previous = static_cast<std::uint32_t>(firstLog);
-    for (std::size_t i = 0; i < samples.size() && wrapPeriod == 0; ++i) {
-        if (samples[i].highestLog < previous) {
-            wrapPeriod = static_cast<int>(i + 1);
-        }
-        previous = samples[i].highestLog;
-    }
-
     const DaySample& first = samples.front();
     const DaySample& last = samples.back();
     const double firstDay = 1.0 / periodsPerDay;
@@ -657,7 +673,7 @@ int Run(const std::string& folder, const Options& options) {
     // Requests that were not counted at all are no figure to judge.
     const bool requestsConstant = perEntry.front() > 0.0 && std::isfinite(worstDeviation) &&
                                   worstDeviation <= kRequestsTolerance;
-    const bool wrapped = wrapPeriod != 0;
+    const bool wrapped = wrapPeriod != 0 || wrappedLate;
     std::printf(
         "  resident memory: day %g %ld kB, day %d %ld kB (%+.2f%%, flat within %.0f%%): %s\n",
         firstDay, first.memory, options.days, last.memory, 100.0 * (memoryRatio - 1.0),
@@ -708,11 +724,16 @@ int Run(const std::string& folder, const Options& options) {
             static_cast<unsigned long long>(waits.paused),
             static_cast<unsigned long long>(waits.runs), paused ? "paused" : "NOT PAUSED");
     }
-    if (wrapped) {
+    if (wrapPeriod != 0) {
         std::printf("  log numbering wrapped by day %g (first port at %u)\n",
                     static_cast<double>(wrapPeriod) / periodsPerDay, last.highestLog);
+    } else if (wrappedLate) {
+        std::printf(
+            "  log numbering wrapped after day %d, in the time the busy machine took "
+            "beyond it (first port at %u)\n",
+            options.days, latestLog);
     } else {
-        std::printf("  log numbering did NOT wrap (first port at %u)\n", last.highestLog);
+        std::printf("  log numbering did NOT wrap (first port at %u)\n", latestLog);
     }
     const bool met =
         memoryFlat && threadsFlat && linesEqual && requestsConstant && pollsPaused && wrapped;
