@@ -23,6 +23,15 @@ std::vector<QPointer<QDialog>>& OpenDialogs() {
     return dialogs;
 }
 
+// Dialogs answered and deleted since leave null pointers behind; they go
+// here, so that a program that asks for months keeps a short list.
+void KeepOpenDialog(QDialog* dialog) {
+    auto& open = OpenDialogs();
+    open.erase(std::remove_if(open.begin(), open.end(), [](const auto& d) { return d.isNull(); }),
+               open.end());
+    open.emplace_back(dialog);
+}
+
 // A named filter, "Configuration files (*.cfg)", shows as it is written;
 // bare patterns, "*.cfg" or "*.cfg;*.txt", show as patterns.
 QString NameFilter(const std::string& filter) {
@@ -136,7 +145,7 @@ PopupAnswer AnswerOf(QDialog* dialog, const PopupRequest& request, int result) {
 void ShowPopupNow(const PopupRequest& request, QWidget* owner) {
     QPointer<QDialog> dialog = MakeDialog(request, owner);
     dialog->setWindowModality(Qt::ApplicationModal);
-    OpenDialogs().emplace_back(dialog);
+    KeepOpenDialog(dialog);
     const int result = dialog->exec();
     // The owner's window may have gone while the dialog was open, and the
     // dialog with it.
@@ -155,10 +164,7 @@ void OpenPopup(const PopupRequest& request, QWidget* owner) {
     // must not wait for ever. A popup answered already keeps its answer.
     QObject::connect(dialog, &QObject::destroyed,
                      [request] { AnswerPopup(request.id, ClosedAnswer(request)); });
-    auto& open = OpenDialogs();
-    open.erase(std::remove_if(open.begin(), open.end(), [](const auto& d) { return d.isNull(); }),
-               open.end());
-    open.emplace_back(dialog);
+    KeepOpenDialog(dialog);
     dialog->show();
 }
 
