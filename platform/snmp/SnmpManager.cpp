@@ -39,8 +39,8 @@ bool libraryEnded = false;
 // when none does.
 int liveSessions = 0;
 
-// The library insists on a persistent folder even when it keeps no state; it
-// gets a private one that goes away with the process.
+// The library insists on a persistent folder while it starts, even when it
+// keeps no state; it gets a private one that goes once it has started.
 char persistentFolder[256] = "";
 
 thread_local int lastError = 0;
@@ -113,6 +113,11 @@ bool StartLibrary(const std::function<void()>& beforeInit) {
     }
     SOCK_STARTUP;
     init_snmp("orvane");
+    // The library keeps no state there and looks for nothing there again:
+    // the folder goes now, not at the exit, which a process that the end of
+    // the session or a kill ends never reaches; every start of the program
+    // left one in the temporary folder.
+    RemovePersistentFolder();
     libraryStarted = true;
     return true;
 }

@@ -506,6 +506,14 @@ void OnWake(int fd, void*) {
     running = false;
 }
 
+void RemovePersistentFolder() {
+    if (!persistentFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(persistentFolder, ec);
+        persistentFolder.clear();
+    }
+}
+
 bool MakePersistentFolder() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
@@ -566,6 +574,9 @@ bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string
     netsnmp_config(const_cast<char*>(readLine.c_str()));
     netsnmp_config(const_cast<char*>(writeLine.c_str()));
     init_snmp("qvxsim");
+    // Needed only while the library starts: a simulator that is killed
+    // leaves nothing behind.
+    RemovePersistentFolder();
     if (init_master_agent() != 0) {
         error = "cannot start the agent";
         return false;
@@ -618,8 +629,5 @@ void EndSimAgent() {
             fd = -1;
         }
     }
-    if (!persistentFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(persistentFolder, ec);
-    }
+    RemovePersistentFolder();
 }

@@ -1,6 +1,8 @@
 // The SNMP library starts quietly: nothing is printed, nothing is read from or
-// written to the user's folders. A program of its own, so that the library's
-// first start happens here.
+// written to the user's folders, and nothing is left in the temporary folder
+// once it has started (a program that a kill or the end of the session ends
+// never reaches its exit handlers). A program of its own, so that the
+// library's first start happens here.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,10 @@ namespace {
 TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     TempFolder home;
     TempFolder scratch;
+    TempFolder temporary;
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string tmpdirBefore = tmpdir != nullptr ? tmpdir : "";
+    setenv("TMPDIR", temporary.path().c_str(), 1);
     // Settings a user may have that would make the library read MIB files or
     // configuration, or keep state.
     setenv("HOME", home.path().c_str(), 1);
@@ -41,6 +47,7 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     int index = -1;
     const bool answered =
         session != 0 && SnmpMgrRequest(session, SNMP_REQUEST_GET, list, status, index);
+    const bool temporaryEmptyWhileOpen = std::filesystem::is_empty(temporary.path());
     // Not while a session is open.
     const bool cleanedTooEarly = SnmpMgrCleanup();
     const bool closed = SnmpMgrClose(session);
@@ -49,8 +56,15 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     dup2(saved, 2);
     close(saved);
     close(file);
+    if (tmpdirBefore.empty()) {
+        unsetenv("TMPDIR");
+    } else {
+        setenv("TMPDIR", tmpdirBefore.c_str(), 1);
+    }
     EXPECT_NE(session, 0);
     EXPECT_FALSE(answered);
+    EXPECT_TRUE(temporaryEmptyWhileOpen) << "the library's folder stays while the program runs";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     EXPECT_FALSE(cleanedTooEarly);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(cleaned);
