@@ -42,7 +42,10 @@ int Connect(const std::string& path) {
         close(fd);
         return -1;
     }
-    timeval limit{10, 0};
+    // A loaded machine may keep a sanitizer build of the simulator from its
+    // control channel for a while (10 s did not do beside stress-ng): a
+    // simulator counts as hung after the session end's limit, as everywhere.
+    timeval limit{CHILD_END_LIMIT_MS / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     return fd;
@@ -203,7 +206,7 @@ void QvxSim::Continue() {
     }
     silenced_ = false;
     // The control channel's listener stayed open all the while.
-    if (!WaitFor([&] { return (control_ = Connect(controlPath_)) >= 0; }, 10000)) {
+    if (!WaitFor([&] { return (control_ = Connect(controlPath_)) >= 0; }, CHILD_END_LIMIT_MS)) {
         throw std::runtime_error("qvxsim's control channel did not answer after it went on");
     }
     Command({{"command", "ping"}});
