@@ -5,6 +5,7 @@
 
 #include "QtView.h"
 
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -47,8 +48,11 @@ namespace {
 // costs a refresh per frame rather than one per write.
 constexpr int kRefreshIntervalMs = 15;
 
-// The style's pixmap cache, in kB (see the view's constructor).
-constexpr int kPixmapCacheKb = 1024;
+// The style's pixmap cache, in kB: none (see the view's constructor).
+constexpr int kPixmapCacheKb = 0;
+
+// How often the heap's free pages go back to the system.
+constexpr int kHeapTrimIntervalMs = 10000;
 
 // The panels' rings are narrow (a ring of one digit is 24 pixels wide): their
 // arrow takes a narrow strip so that the text keeps its room.
@@ -129,6 +133,7 @@ class ViewCore : public QObject {
     QSocketNotifier* wakeNotifier_ = nullptr;
     QTimer passTimer_;
     QTimer refreshTimer_;
+    QTimer trimTimer_;
     QElapsedTimer sinceRefresh_;
     std::uint64_t since_ = 0;
     std::map<int, std::unique_ptr<PanelView>> panels_;
@@ -161,9 +166,21 @@ ViewCore::ViewCore(int& argc, char** argv) {
     // has a palette of its own: each table the program makes anew (the
     // editor's copy, a loaded file's) draws its pictures anew, and the cache
     // grew by them to its default 10 MB, a heap that grew with the
-    // operator's actions for a day. Its pictures are small and quick to
-    // draw again.
+    // operator's actions for a day. A cache of 1 MB, full, dropped pictures
+    // and drew new ones all the time, and the heap kept the holes they left
+    // (Basic and IP on Release, 100 rounds of the operator's actions,
+    // trimmed: +13 and +7 kB a round; without the cache +3 and +8 kB, 2 MB
+    // less). Its pictures are small and quick to draw again: drawing them
+    // every time took 1% more of the program's time in those rounds than
+    // with a cache of 256 kB.
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
+    // The C library gives pages back to the system only from the top of its
+    // heap, and what the dialogs, the file chooser and each new table
+    // allocate and free leaves free pages below pages still in use: they go
+    // back now and then (Basic, 100 rounds of the operator's actions: 17.7
+    // MB, +7.8 kB a round; trimmed every 10 s, 12.4 MB).
+    QObject::connect(&trimTimer_, &QTimer::timeout, this, [] { malloc_trim(0); });
+    trimTimer_.start(kHeapTrimIntervalMs);
     QApplication::setApplicationName("Tarvik Orvane");
     QApplication::setQuitOnLastWindowClosed(false);
     // Pixel sizes: the panels are laid out in pixels, whatever the screen's
