@@ -9,8 +9,11 @@
 // descriptors, the measured entries and the requests the simulator received;
 // at the end it counts the lines of the measurement files. Prints one line
 // per period and the figures:
-// - resident memory and threads at the end of the first period and of the
-//   last (flat: the memory within 5%, the threads equal);
+// - resident memory and threads at the end of the first period by which
+//   every input has measured two entries (the first period on a machine of
+//   ours) and of the last, or, when the last period is the first such, from
+//   when the time beyond the days got there to its end (flat: the memory
+//   within 5%, the threads equal);
 // - the measurement files' data lines against the measured entries (equal),
 //   every line whole (ending in CR LF);
 // - the requests per measured entry over windows of the same number of
@@ -310,6 +313,8 @@ constexpr double kRequestsTolerance = 0.01;
 // The fewest entries of a window of the requests per entry: four per input,
 // so that every input weighs in each window.
 constexpr long kFewestWindowEntries = 4 * kInputs;
+// The entries every input has measured before its memory counts.
+constexpr long kWarmEntriesPerInput = 2;
 
 // The requests of the measured entries, taken as each entry goes to the
 // files.
@@ -478,6 +483,8 @@ struct DaySample {
     int threads = 0;
     int descriptors = 0;
     long measured = 0;
+    // The entries of the input that has measured the fewest.
+    long fewest = 0;
     std::uint64_t requests = 0;
     std::uint32_t highestLog = 0;
 };
@@ -591,6 +598,7 @@ int Run(const std::string& folder, const Options& options) {
         DaySample sample;
         sample.date = DateText(GetCurrentDateTime());
         sample.measured = measured;
+        sample.fewest = FewestMeasuredOfAnInput();
         sample.requests = RequestsSoFar(sim);
         sample.memory = ResidentKilobytes();
         sample.threads = CountEntries("/proc/self/task");
@@ -635,10 +643,41 @@ int Run(const std::string& folder, const Options& options) {
         }
         return wrappedLate;
     };
+    // The memory and the threads count from the first period by which every
+    // input has measured two entries: the first entry of an input meets its
+    // port's first reads (the whole event log among them) and the code paths
+    // that a sanitizer build pays for once, and a busy machine may not have
+    // measured one entry of every input by the end of the first period. When
+    // no period got that far, they count from the moment the cycles did in
+    // the time beyond, to the end of it.
+    std::size_t reference = 0;
+    while (reference < samples.size() && samples[reference].fewest < kWarmEntriesPerInput) {
+        ++reference;
+    }
+    const bool warmLate = reference + 1 >= samples.size();
+    DaySample warm;
+    const auto warmSeen = [&] {
+        if (!warmLate || warm.memory != 0) {
+            return true;
+        }
+        if (FewestMeasuredOfAnInput() < kWarmEntriesPerInput) {
+            return false;
+        }
+        warm.memory = ResidentKilobytes();
+        warm.threads = CountEntries("/proc/self/task");
+        warm.descriptors = CountEntries("/proc/self/fd");
+        return true;
+    };
     const auto extraDeadline = Steady::now() + std::chrono::duration<double>(periodLimitSeconds);
-    while ((!windowsFilled() || !logWrapped()) && Steady::now() < extraDeadline) {
+    while ((!warmSeen() || !windowsFilled() || !logWrapped()) && Steady::now() < extraDeadline) {
         sampleRequests(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    DaySample end = samples.back();
+    if (warmLate) {
+        end.memory = ResidentKilobytes();
+        end.threads = CountEntries("/proc/self/task");
+        end.descriptors = CountEntries("/proc/self/fd");
     }
     sampleRequests(true);
     const std::vector<double> perEntry =
@@ -663,9 +702,19 @@ int Run(const std::string& folder, const Options& options) {
     for (double figure : perEntry) {
         worstDeviation = std::max(worstDeviation, std::fabs(figure / perEntry.front() - 1.0));
     }
-    const DaySample& first = samples.front();
-    const DaySample& last = samples.back();
-    const double firstDay = 1.0 / periodsPerDay;
+    const DaySample& first = warmLate ? warm : samples[reference];
+    const DaySample& last = warmLate ? end : samples.back();
+    const double firstDay = static_cast<double>(reference + 1) / periodsPerDay;
+    char firstWhen[48];
+    char lastWhen[48];
+    if (warmLate) {
+        std::snprintf(firstWhen, sizeof firstWhen, "past day %d, at 2 entries an input",
+                      options.days);
+        std::snprintf(lastWhen, sizeof lastWhen, "at the end");
+    } else {
+        std::snprintf(firstWhen, sizeof firstWhen, "day %g", firstDay);
+        std::snprintf(lastWhen, sizeof lastWhen, "day %d", options.days);
+    }
     const double memoryRatio = static_cast<double>(last.memory) / static_cast<double>(first.memory);
     const bool memoryFlat = memoryRatio <= kMemoryTargetRatio;
     const bool threadsFlat = last.threads == first.threads;
@@ -674,14 +723,13 @@ int Run(const std::string& folder, const Options& options) {
     const bool requestsConstant = perEntry.front() > 0.0 && std::isfinite(worstDeviation) &&
                                   worstDeviation <= kRequestsTolerance;
     const bool wrapped = wrapPeriod != 0 || wrappedLate;
-    std::printf(
-        "  resident memory: day %g %ld kB, day %d %ld kB (%+.2f%%, flat within %.0f%%): %s\n",
-        firstDay, first.memory, options.days, last.memory, 100.0 * (memoryRatio - 1.0),
-        100.0 * (kMemoryTargetRatio - 1.0), memoryFlat ? "flat" : "NOT FLAT");
-    std::printf("  threads: day %g %d, day %d %d: %s\n", firstDay, first.threads, options.days,
-                last.threads, threadsFlat ? "flat" : "NOT FLAT");
-    std::printf("  open descriptors: day %g %d, day %d %d\n", firstDay, first.descriptors,
-                options.days, last.descriptors);
+    std::printf("  resident memory: %s %ld kB, %s %ld kB (%+.2f%%, flat within %.0f%%): %s\n",
+                firstWhen, first.memory, lastWhen, last.memory, 100.0 * (memoryRatio - 1.0),
+                100.0 * (kMemoryTargetRatio - 1.0), memoryFlat ? "flat" : "NOT FLAT");
+    std::printf("  threads: %s %d, %s %d: %s\n", firstWhen, first.threads, lastWhen, last.threads,
+                threadsFlat ? "flat" : "NOT FLAT");
+    std::printf("  open descriptors: %s %d, %s %d\n", firstWhen, first.descriptors, lastWhen,
+                last.descriptors);
     std::printf(
         "  measurement file data lines %ld (%ld not ending in CR LF) in %d files, measured "
         "entries %ld: %s\n",
