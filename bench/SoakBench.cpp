@@ -46,9 +46,14 @@
 // the entries in progress at a window's ends weigh nothing.
 //
 //   soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]
+//              [--memory-shown]
 //
 // --wrap-after: the log entries each port takes before its numbering wraps
 // (default 300, a few program hours into the run).
+// --memory-shown: the resident memory is shown, not judged (a
+// ThreadSanitizer build, whose own memory grows while it meets the cycles'
+// code paths: 149 to 167 MB within the day beside stress-ng, flat from day
+// 0.5).
 
 #include <dirent.h>
 #include <unistd.h>
@@ -493,14 +498,23 @@ struct Options {
     int days = 30;
     int measurementSeconds = 10;
     long wrapAfter = 300;
+    // The memory shown, not judged.
+    bool memoryShown = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto shown = std::find(arguments.begin(), arguments.end(), "--memory-shown");
+    if (shown != arguments.end()) {
+        options.memoryShown = true;
+        arguments.erase(shown);
+    }
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        const std::string& name = arguments[i];
         char* end = nullptr;
-        const double value = std::strtod(argv[i + 1], &end);
-        if (end == argv[i + 1] || *end != '\0' || !(value > 0) || value > 1e6) {
+        const char* text = arguments[i + 1].c_str();
+        const double value = std::strtod(text, &end);
+        if (end == text || *end != '\0' || !(value > 0) || value > 1e6) {
             return false;
         }
         if (name == "--days") {
@@ -513,7 +527,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return argc % 2 == 1 && options.days >= 1 && options.measurementSeconds >= 1 &&
+    return arguments.size() % 2 == 0 && options.days >= 1 && options.measurementSeconds >= 1 &&
            options.wrapAfter >= 1;
 }
 
@@ -716,7 +730,7 @@ int Run(const std::string& folder, const Options& options) {
         std::snprintf(lastWhen, sizeof lastWhen, "day %d", options.days);
     }
     const double memoryRatio = static_cast<double>(last.memory) / static_cast<double>(first.memory);
-    const bool memoryFlat = memoryRatio <= kMemoryTargetRatio;
+    const bool memoryFlat = memoryRatio <= kMemoryTargetRatio || options.memoryShown;
     const bool threadsFlat = last.threads == first.threads;
     const bool linesEqual = lines == measuredTotal && broken == 0;
     // Requests that were not counted at all are no figure to judge.
@@ -725,7 +739,10 @@ int Run(const std::string& folder, const Options& options) {
     const bool wrapped = wrapPeriod != 0 || wrappedLate;
     std::printf("  resident memory: %s %ld kB, %s %ld kB (%+.2f%%, flat within %.0f%%): %s\n",
                 firstWhen, first.memory, lastWhen, last.memory, 100.0 * (memoryRatio - 1.0),
-                100.0 * (kMemoryTargetRatio - 1.0), memoryFlat ? "flat" : "NOT FLAT");
+                100.0 * (kMemoryTargetRatio - 1.0),
+                options.memoryShown                 ? "not judged"
+                : memoryRatio <= kMemoryTargetRatio ? "flat"
+                                                    : "NOT FLAT");
     std::printf("  threads: %s %d, %s %d: %s\n", firstWhen, first.threads, lastWhen, last.threads,
                 threadsFlat ? "flat" : "NOT FLAT");
     std::printf("  open descriptors: %s %d, %s %d\n", firstWhen, first.descriptors, lastWhen,
@@ -797,7 +814,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES]\n");
+            "usage: soak_bench [--days N] [--measurement-time SECONDS] [--wrap-after ENTRIES] "
+            "[--memory-shown]\n");
         return 2;
     }
     // The clock and the simulator read these; a run without them takes a
