@@ -866,8 +866,28 @@ TEST_F(Cycles, AStepBackOfTheTimeOfDayNeitherStretchesNorEndsTheWaits) {
     ASSERT_TRUE(WaitFor([] { return Picture(1) == Bitmap(PICTURE_LOGGING); }));
     ASSERT_EQ(Count(Classify(Requests()), RequestKind::LockRead), 0) << "measured already";
     ASSERT_TRUE(SetClockStartTime(2024, 3, 3, 12, 0, 0));
-    // Within 30 s of real time, a twentieth of the day either step added.
+    // The steps themselves took effect: the reading carries the date the
+    // second one set.
+    const auto stamped = [&] {
+        for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
+            if (file.path().filename().string().rfind("Measure_", 0) != 0) {
+                continue;
+            }
+            std::ifstream in(file.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.find("2024-03-03") != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Within 30 s of real time, a twentieth of the day either step added;
+    // the reading's line goes to the file a moment after its reads, and a
+    // stop before it would take it away.
     ASSERT_TRUE(WaitFor([&] { return Count(Classify(Requests()), RequestKind::LockRead) >= 1; }));
+    EXPECT_TRUE(WaitFor(stamped)) << "no line of the reading carries the date the step set";
     Stop();
 
     // Nor did either wait end early: each lasted its own time on the
@@ -892,20 +912,6 @@ TEST_F(Cycles, AStepBackOfTheTimeOfDayNeitherStretchesNorEndsTheWaits) {
     EXPECT_GE((started - firstPoll) / scale, 111.0);
     // The LED's 500 ms and the measurement time.
     EXPECT_GE((lockRead - started) / scale, 60.5);
-    // The steps themselves took effect: the reading carries the date the
-    // second one set.
-    bool stamped = false;
-    for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
-        if (file.path().filename().string().rfind("Measure_", 0) != 0) {
-            continue;
-        }
-        std::ifstream in(file.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            stamped |= line.find("2024-03-03") != std::string::npos;
-        }
-    }
-    EXPECT_TRUE(stamped);
 }
 
 TEST_F(Cycles, APersistingErrorNeverTurnsAStopOrTheEndOfTheCyclesIntoAPause) {
