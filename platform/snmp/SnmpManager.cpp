@@ -11,15 +11,12 @@
 #include <net-snmp/library/large_fd_set.h>
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,50 +36,17 @@ bool libraryEnded = false;
 // when none does.
 int liveSessions = 0;
 
-// The library insists on a persistent folder while it starts, even when it
-// keeps no state; it gets a private one that goes once it has started.
-char persistentFolder[256] = "";
+// The library reads and keeps its state in a persistent folder, the program
+// keeps none: the one it names lies under a device, so the library can neither
+// make it nor find anything in it. Nothing is made for it either, which a
+// program killed while the library starts would leave behind.
+constexpr const char* kNoPersistentFolder = "/dev/null/orvane-snmp";
 
 thread_local int lastError = 0;
 
 bool Fail(int errorNumber) {
     lastError = errorNumber;
     return false;
-}
-
-void RemovePersistentFolder() {
-    if (persistentFolder[0] != '\0') {
-        std::error_code ec;
-        std::filesystem::remove_all(persistentFolder, ec);
-        persistentFolder[0] = '\0';
-    }
-}
-
-bool MakePersistentFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvane-snmp-XXXXXX";
-    if (pattern.size() >= sizeof(persistentFolder)) {
-        pattern = "/tmp/orvane-snmp-XXXXXX";
-    }
-    std::strcpy(persistentFolder, pattern.c_str());
-    if (mkdtemp(persistentFolder) == nullptr) {
-        persistentFolder[0] = '\0';
-        return false;
-    }
-    // The library makes this folder in init_snmp and logs that it did unless
-    // it is there already.
-    const std::string certIndexes = std::string(persistentFolder) + "/cert_indexes";
-    if (mkdir(certIndexes.c_str(), 0700) != 0) {
-        RemovePersistentFolder();
-        return false;
-    }
-    static bool removalRegistered = false;
-    if (!removalRegistered) {
-        removalRegistered = true;
-        std::atexit(RemovePersistentFolder);
-    }
-    return true;
 }
 
 // Called with libraryMutex held.
@@ -93,15 +57,13 @@ bool StartLibrary(const std::function<void()>& beforeInit) {
     if (libraryEnded) {
         return Fail(SNMP_ERROR_LIBRARY);
     }
-    if (!MakePersistentFolder()) {
-        return Fail(errno != 0 ? errno : SNMP_ERROR_LIBRARY);
-    }
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, persistentFolder);
+    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR,
+                          kNoPersistentFolder);
     // OIDs are numeric throughout: no MIB file is looked for or read.
     netsnmp_set_mib_directory("");
     netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT,
@@ -113,11 +75,6 @@ bool StartLibrary(const std::function<void()>& beforeInit) {
     }
     SOCK_STARTUP;
     init_snmp("orvane");
-    // The library keeps no state there and looks for nothing there again:
-    // the folder goes now, not at the exit, which a process that the end of
-    // the session or a kill ends never reaches; every start of the program
-    // left one in the temporary folder.
-    RemovePersistentFolder();
     libraryStarted = true;
     return true;
 }
@@ -898,7 +855,6 @@ bool SnmpMgrCleanup() {
         snmp_shutdown("orvane");
         SOCK_CLEANUP;
         libraryStarted = false;
-        RemovePersistentFolder();
     }
     libraryEnded = true;
     return true;

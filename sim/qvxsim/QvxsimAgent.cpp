@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 // The session the library made for the one transport registered above; it
@@ -28,7 +27,6 @@ SimScenario* served = nullptr;
 
 bool running = false;
 int wakePipe[2] = {-1, -1};
-std::string persistentFolder;
 
 // What the handler asks of the reply of the request being processed; the
 // reply is sent right after the handler, on the same turn of the loop.
@@ -506,45 +504,21 @@ void OnWake(int fd, void*) {
     running = false;
 }
 
-void RemovePersistentFolder() {
-    if (!persistentFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(persistentFolder, ec);
-        persistentFolder.clear();
-    }
-}
-
-bool MakePersistentFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qvxsim-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        return false;
-    }
-    persistentFolder = buffer.data();
-    std::filesystem::create_directory(persistentFolder + "/cert_indexes");
-    return true;
-}
-
 }  // namespace
 
 bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string& error,
                    bool& addressTaken) {
     addressTaken = false;
     served = &scenario;
-    if (!MakePersistentFolder()) {
-        error = "cannot make a private folder for the SNMP library";
-        return false;
-    }
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR,
-                          persistentFolder.c_str());
+    // The simulator keeps no state: the library's persistent folder lies under
+    // a device, where it can neither be made nor read, and nothing is left
+    // behind by a simulator that is killed while it starts.
+    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, "/dev/null/qvxsim");
     // Numeric OIDs only: no MIB module is looked for (and none reported missing).
     setenv("MIBS", "", 1);
     netsnmp_set_mib_directory("");
@@ -574,9 +548,6 @@ bool StartSimAgent(SimScenario& scenario, const std::string& listen, std::string
     netsnmp_config(const_cast<char*>(readLine.c_str()));
     netsnmp_config(const_cast<char*>(writeLine.c_str()));
     init_snmp("qvxsim");
-    // Needed only while the library starts: a simulator that is killed
-    // leaves nothing behind.
-    RemovePersistentFolder();
     if (init_master_agent() != 0) {
         error = "cannot start the agent";
         return false;
@@ -629,5 +600,4 @@ void EndSimAgent() {
             fd = -1;
         }
     }
-    RemovePersistentFolder();
 }

@@ -1,7 +1,7 @@
 // The SNMP library starts quietly: nothing is printed, nothing is read from or
-// written to the user's folders, and nothing is left in the temporary folder
-// once it has started (a program that a kill or the end of the session ends
-// never reaches its exit handlers). A program of its own, so that the
+// written to the user's folders, and nothing is made in the temporary folder,
+// not even while it starts (a program killed then, or by the end of the
+// session, never reaches its exit handlers). A program of its own, so that the
 // library's first start happens here.
 
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 
+#include "SnmpLibrary.h"
 #include "SnmpManager.h"
 #include "TempFolder.h"
 
@@ -39,6 +41,14 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     ASSERT_GE(file, 0);
     dup2(file, 2);
 
+    bool started = false;
+    bool temporaryEmptyWhileStarting = false;
+    {
+        std::lock_guard<std::mutex> guard(SnmpLibraryMutex());
+        started = SnmpLibraryStartLocked([&temporaryEmptyWhileStarting, &temporary] {
+            temporaryEmptyWhileStarting = std::filesystem::is_empty(temporary.path());
+        });
+    }
     // Nothing listens there: the request times out.
     const SnmpSession session = SnmpMgrOpen("127.0.0.254", "startup-test", 10, 0);
     SnmpVarBindList list(1);
@@ -61,6 +71,8 @@ TEST(SnmpStartup, StartsAndStopsWithoutAWordOrAFile) {
     } else {
         setenv("TMPDIR", tmpdirBefore.c_str(), 1);
     }
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(temporaryEmptyWhileStarting) << "a kill while the library starts leaves a folder";
     EXPECT_NE(session, 0);
     EXPECT_FALSE(answered);
     EXPECT_TRUE(temporaryEmptyWhileOpen) << "the library's folder stays while the program runs";
