@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -43,6 +45,30 @@
 #include "gui.h"
 
 namespace {
+
+// Every entry keeps its measurement and log files open while its cycles run,
+// and a table holds as many entries as the operator makes: the soft limit of
+// open files that a desktop session gives (1024, often) would fail the opens
+// of a few hundred entries' files, and their lines would be lost. The program
+// takes what the hard limit allows, up to a bound: the programs it starts
+// inherit it.
+constexpr rlim_t kOpenFileLimit = 65536;
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kOpenFileLimit
+                              ? kOpenFileLimit
+                              : limit.rlim_max;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) {
+        return;
+    }
+    limit.rlim_cur = wanted;
+    // Where it is refused, the program runs on with the limit it was given.
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 // A panel that does not load is tried again every 200 ms, five times.
 constexpr int kLoadRetries = 5;
@@ -252,6 +278,7 @@ int OrvaneMain(int& argc, char** argv, const ViewFactory& makeView) {
     // EFBIG, which every file of ours is ready for. Set before any thread
     // starts; the programs it starts get every signal at its default.
     std::signal(SIGXFSZ, SIG_IGN);
+    RaiseOpenFileLimit();
     StartSessionEndWatch();
     std::unique_ptr<UiView> view;
     if (makeView && !Headless()) {

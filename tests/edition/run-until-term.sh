@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Starts a program headless (or with its window, drawn offscreen), waits
 # until it handles the end of the session itself (SIGTERM blocked, taken by
-# its own watch), checks that it is still running, ends it with SIGTERM and
-# expects a clean exit, all within bounds.
+# its own watch), checks that it is still running and that it raised its
+# soft limit of open files, ends it with SIGTERM and expects a clean exit,
+# all within bounds.
 #   run-until-term.sh PROGRAM [window]
 set -u
 program="$1"
-if [ "${2:-}" = window ]; then
-  QT_QPA_PLATFORM=offscreen "$program" &
+# Started as a desktop session starts it: a low soft limit of open files
+# under a higher hard one. It takes the hard limit, up to 65536.
+hard=$(ulimit -Hn)
+soft=256
+if [ "$hard" = unlimited ] || [ "$hard" -gt 65536 ]; then
+  expected=65536
 else
-  ORVANE_HEADLESS=1 "$program" &
+  expected=$hard
+fi
+[ "$expected" -gt "$soft" ] || soft=$expected
+if [ "${2:-}" = window ]; then
+  (ulimit -Sn "$soft" && QT_QPA_PLATFORM=offscreen exec "$program") &
+else
+  (ulimit -Sn "$soft" && ORVANE_HEADLESS=1 exec "$program") &
 fi
 pid=$!
 program_file=$(readlink -f "$program")
@@ -49,6 +60,14 @@ sleep 0.3
 if ! kill -0 "$pid" 2>/dev/null; then
   wait "$pid"
   echo "the program ended by itself (status $?)" >&2
+  exit 1
+fi
+
+limit=$(awk '/^Max open files/ {print $4}' "/proc/$pid/limits" 2>/dev/null)
+if [ "$limit" != "$expected" ]; then
+  echo "the program's soft limit of open files is ${limit:-unreadable}, not $expected" \
+    "(started with $soft, hard $hard)" >&2
+  kill -KILL "$pid"
   exit 1
 fi
 
