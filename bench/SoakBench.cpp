@@ -722,8 +722,8 @@ int Run(const std::string& folder, const Options& options) {
     char firstWhen[48];
     char lastWhen[48];
     if (warmLate) {
-        std::snprintf(firstWhen, sizeof firstWhen, "past day %d, at 2 entries an input",
-                      options.days);
+        std::snprintf(firstWhen, sizeof firstWhen, "past day %d, at %ld entries an input",
+                      options.days, kWarmEntriesPerInput);
         std::snprintf(lastWhen, sizeof lastWhen, "at the end");
     } else {
         std::snprintf(firstWhen, sizeof firstWhen, "day %g", firstDay);
